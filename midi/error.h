@@ -1,0 +1,13 @@
+// The library's central error reporter.
+#pragma once
+
+#include "platform/kernel.h"
+
+constexpr int ERROR_NONFATAL = 0;
+constexpr int ERROR_WARNING = 1;
+constexpr int ERROR_FATAL = 2;
+
+extern "C" {
+HWND ErrorHandlerSetWindow(HWND window);
+int ErrorHandler(int severity, const char* message, int line, const char* module);
+}
