@@ -1,0 +1,36 @@
+// vellumtide: the suite's scriptable face.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/vellumtide/commands.h"
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(const Args&);
+    const char* usage;
+};
+
+const Command commands[] = {
+    {"dump", CommandDump, "dump [--one-point] FILE.mid   print the header and the events of each track"},
+};
+
+void PrintUsage() {
+    std::fprintf(stderr, "usage: vellumtide COMMAND ...\n");
+    for (const Command& c : commands) std::fprintf(stderr, "  vellumtide %s\n", c.usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage();
+        return 2;
+    }
+    for (const Command& c : commands)
+        if (std::strcmp(argv[1], c.name) == 0) return c.run(Args(argv + 2, argv + argc));
+    std::fprintf(stderr, "vellumtide: unknown command `%s'\n", argv[1]);
+    PrintUsage();
+    return 2;
+}
