@@ -5,15 +5,17 @@
 
 using BHeapLessP = int (*)(const void* a, const void* b);
 
+// 32-bit counts: a track's note-off heap holds one place per note-on, which can be far
+// more than 16 bits count. The record keeps its size and field order.
 struct BHeap {
-    std::int16_t capacity;
-    std::int16_t count;
+    std::int32_t capacity;
+    std::int32_t count;
     BHeapLessP less;
     void** items;  // capacity + 1 entries, used from index 1
 };
 
 extern "C" {
-BHeap* CreateBHeap(std::int16_t capacity, BHeapLessP less);
+BHeap* CreateBHeap(std::int32_t capacity, BHeapLessP less);
 void DestroyBHeap(BHeap* heap);
 void BHeapInsert(BHeap* heap, void* item);
 void* ExtractMin(BHeap* heap);
