@@ -1,0 +1,31 @@
+// The text form shared by the capture output and the scripted input: one message a
+// line, a microsecond time stamp and then the message's bytes in two-digit hex
+// ("1250000 90 3C 64"; a running-status message shows its data bytes only).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vell::midi_script {
+
+struct TimedMessage {
+    std::int64_t micros;
+    std::uint32_t packed;  // status in the low byte, always present
+};
+
+// Bytes of a message with this status, the status included (1 to 3).
+int MessageLength(std::uint8_t status);
+
+// Parses a whole script. Lines that are empty or start with '#' are skipped; a
+// running-status line takes the status of the line before. On failure answers false
+// with a readable reason ("line 3: ...") in `error`.
+bool ParseScript(const std::string& text, std::vector<TimedMessage>& out, std::string& error);
+
+// Writes one capture line (with its newline) into `buffer` without allocating; answers
+// its length, 0 if the buffer is too small.
+std::size_t FormatCaptureLine(char* buffer, std::size_t size, std::int64_t micros,
+                              const std::uint8_t* bytes, int count);
+
+}  // namespace vell::midi_script
