@@ -7,3 +7,4 @@
 using Args = std::vector<std::string>;
 
 int CommandDump(const Args& args);
+int CommandCopy(const Args& args);

@@ -14,6 +14,7 @@ struct Command {
 
 const Command commands[] = {
     {"dump", CommandDump, "dump [--one-point] FILE.mid   print the header and the events of each track"},
+    {"copy", CommandCopy, "copy IN.mid OUT.mid   read, convert as the sequencer holds tracks, write back"},
 };
 
 void PrintUsage() {

@@ -1,0 +1,103 @@
+// `vellumtide copy` over the conformance corpus: what the sequencer's Open then Save keeps.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "midi/file.h"
+#include "platform/testing.h"
+#include "tests/midi/track_fixture.h"
+
+extern char** environ;
+
+using namespace track_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Song {
+    bool read = false;
+    MidiHeader header{};
+    std::vector<std::vector<Ev>> tracks;
+};
+
+// Reads as the sequencer does: every announced track, absolute times, one-point notes.
+Song ReadOnePoint(const fs::path& path) {
+    Song song;
+    MidiFile* file = Midi_FileOpen(path.c_str(), &song.header, MIDI_FILE_READ);
+    if (!file) return song;
+    song.read = true;
+    for (unsigned i = 0; i < song.header.numTracks; ++i) {
+        if (Midi_FileSkipToNextChunk(file, "MTrk") != 0) break;
+        ListNode* track = Midi_FileReadTrack(file);
+        Midi_TrackAggregateDeltas(track);
+        Midi_TrackConvertToOnePointRepre(track);
+        song.tracks.push_back(Drain(track));
+    }
+    Midi_FileClose(file);
+    return song;
+}
+
+int RunTool(const std::vector<std::string>& words) {
+    const std::string tool = std::string(VELL_BIN_DIR) + "/vellumtide";
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class TrackCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vell::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return 1; });
+        char pattern[] = "/tmp/track-copy-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        vell::testing::SetMessageBoxHook({});
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(TrackCopy, EveryReadableCorpusFileReadsBackToTheSameOnePointEvents) {
+    int copied = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(VELL_CORPUS) / "smf")) {
+        if (entry.path().extension() != ".mid") continue;
+        const fs::path out = dir / entry.path().filename();
+        const Song in = ReadOnePoint(entry.path());
+        const int status = RunTool({"copy", entry.path(), out});
+        if (!in.read) {
+            EXPECT_EQ(status, 1) << entry.path();
+            EXPECT_FALSE(fs::exists(out)) << entry.path();
+            continue;
+        }
+        ASSERT_EQ(status, 0) << entry.path();
+        const Song back = ReadOnePoint(out);
+        ASSERT_TRUE(back.read) << entry.path();
+        EXPECT_EQ(back.header.format, in.header.format) << entry.path();
+        EXPECT_EQ(back.header.division, in.header.division) << entry.path();
+        EXPECT_EQ(back.header.numTracks, in.tracks.size()) << entry.path();
+        EXPECT_EQ(back.tracks, in.tracks) << entry.path();
+        ++copied;
+    }
+    EXPECT_GT(copied, 0) << "the corpus was not found at " << VELL_CORPUS;
+}
+
+TEST_F(TrackCopy, RefusesBadArgumentsAndUnwritablePlacesWithoutLeavingAFile) {
+    const std::string good = std::string(VELL_CORPUS) + "/smf/test-c-major-scale.mid";
+    EXPECT_EQ(RunTool({"copy", good}), 2);
+    EXPECT_EQ(RunTool({"copy", (dir / "missing.mid").string(), (dir / "o.mid").string()}), 1);
+    EXPECT_EQ(RunTool({"copy", good, (dir / "no-such-dir" / "o.mid").string()}), 1);
+    EXPECT_TRUE(fs::is_empty(dir));
+}
