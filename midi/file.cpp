@@ -502,7 +502,8 @@ int Midi_FileRewindNBytes(MidiFile* file, std::uint16_t n) {
 int Midi_FileFfwdNBytes(MidiFile* file, std::uint16_t n) {
     // Within a chunk being read, never past its end.
     std::int32_t step = n;
-    if (file->remaining > 0 && step > file->remaining) step = file->remaining;
+    if (file->mode != MIDI_FILE_WRITE && step > file->remaining)
+        step = file->remaining > 0 ? file->remaining : 0;
     SeekBy(file, step);
     file->remaining = file->remaining > step ? file->remaining - step : 0;
     return 0;
