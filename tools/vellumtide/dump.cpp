@@ -1,0 +1,153 @@
+// vellumtide dump: a MIDI file as the sequencer reads it, one event a line.
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "midi/file.h"
+#include "midi/track.h"
+#include "tools/vellumtide/commands.h"
+
+namespace {
+
+struct DumpOptions {
+    bool showDurations = false;  // note-ons carry durations (one-point tracks)
+    std::string file;
+};
+
+// Lines are built in one growing buffer: a million events must print in well under a second.
+class Output {
+public:
+    explicit Output(std::FILE* out) : out_(out) { text_.reserve(kFlushAt + 256); }
+    ~Output() { Flush(); }
+    Output& Str(const char* s) {
+        text_ += s;
+        return *this;
+    }
+    Output& Char(char c) {
+        text_ += c;
+        return *this;
+    }
+    Output& Num(long long v, int width = 0) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad) text_ += ' ';
+        text_.append(digits, end);
+        return *this;
+    }
+    Output& Hex(unsigned byte) {
+        static const char digits[] = "0123456789ABCDEF";
+        text_ += digits[(byte >> 4) & 0xF];
+        text_ += digits[byte & 0xF];
+        return *this;
+    }
+    void EndLine() {
+        text_ += '\n';
+        if (text_.size() >= kFlushAt) Flush();
+    }
+    void Flush() {
+        std::fwrite(text_.data(), 1, text_.size(), out_);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = 1 << 16;
+    std::FILE* out_;
+    std::string text_;
+};
+
+bool IsTextMeta(std::uint8_t type) { return type >= META_TEXT && type <= META_CUE_POINT; }
+
+void PrintMetaData(Output& out, const MidiEvent* e) {
+    const int length = e->length;
+    if (IsTextMeta(e->metaType)) {
+        out.Str(" \"");
+        for (int i = 0; i < length; ++i) {
+            const unsigned char c = e->data[i];
+            if (c == '"' || c == '\\') {
+                out.Char('\\').Char(static_cast<char>(c));
+            } else if (c < 0x20 || c >= 0x7F) {
+                out.Str("\\x").Hex(c);
+            } else {
+                out.Char(static_cast<char>(c));
+            }
+        }
+        out.Char('"');
+        return;
+    }
+    for (int i = 0; i < length; ++i) out.Char(' ').Hex(e->data[i]);
+}
+
+int DataBytes(std::uint8_t status) {
+    const std::uint8_t kind = status & 0xF0;
+    return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
+
+// Absolute tick, delta from the event before, status, then the data bytes, or the meta
+// type and its text or bytes. Note-ons show their duration when the track has them.
+void PrintTrackEvents(Output& out, ListNode* track, bool showDurations) {
+    std::int64_t previous = 0;
+    for (ListNode* n = track; n; n = n->next) {
+        const MidiEvent* e = LIST_Payload<MidiEvent>(n);
+        out.Num(e->time, 10).Char(' ').Num(e->time - previous, 8).Str("  ").Hex(e->status);
+        previous = e->time;
+        if (e->status == MIDI_META) {
+            out.Char(' ').Hex(e->metaType);
+            PrintMetaData(out, e);
+        } else {
+            out.Char(' ').Hex(e->data1);
+            if (DataBytes(e->status) == 2) out.Char(' ').Hex(e->data2);
+            if (showDurations && (e->status & 0xF0) == 0x90) out.Str("  dur ").Num(e->duration);
+        }
+        out.EndLine();
+    }
+}
+
+bool ParseOptions(const Args& args, DumpOptions* options) {
+    for (const std::string& a : args) {
+        if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "vellumtide dump: unknown option `%s'\n", a.c_str());
+            return false;
+        }
+        if (!options->file.empty()) {
+            std::fprintf(stderr, "vellumtide dump: one file at a time\n");
+            return false;
+        }
+        options->file = a;
+    }
+    if (options->file.empty()) {
+        std::fprintf(stderr, "usage: vellumtide dump FILE.mid\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int CommandDump(const Args& args) {
+    DumpOptions options;
+    if (!ParseOptions(args, &options)) return 2;
+
+    MidiHeader header{};
+    MidiFile* file = Midi_FileOpen(options.file.c_str(), &header, MIDI_FILE_READ);
+    if (!file) return 1;  // the library has said why on the error stream
+
+    Output out(stdout);
+    out.Str("format ").Num(header.format).Str(", ").Num(header.numTracks).Str(" tracks, division ")
+        .Num(header.division);
+    out.EndLine();
+    for (int i = 0; i < header.numTracks; ++i) {
+        if (Midi_FileSkipToNextChunk(file, "MTrk") != 0) break;
+        ListNode* track = Midi_FileReadTrack(file);
+        Midi_TrackAggregateDeltas(track);
+        long long events = 0;  // a list's own length is 16 bits
+        for (ListNode* n = track; n; n = n->next) ++events;
+        out.Str("track ").Num(i + 1).Str(", ").Num(events).Str(" events");
+        out.EndLine();
+        PrintTrackEvents(out, track, options.showDurations);
+        LIST_DestroyList(track);
+    }
+    out.Flush();
+    Midi_FileClose(file);
+    return 0;
+}
