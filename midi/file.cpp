@@ -1,5 +1,6 @@
 #include "midi/file.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -199,22 +200,24 @@ namespace {
 
 MidiFile* NewHandle(HMMIO handle, int mode) {
     auto* f = static_cast<MidiFile*>(std::calloc(1, sizeof(MidiFile)));
-    char* buffer = static_cast<char*>(std::malloc(kBufferSize));
-    if (!f || !buffer) {
+    // Mapped, not from the heap: a large heap request right after a piece's nodes were
+    // freed makes the allocator consolidate them all, which doubles the cost of reading.
+    void* buffer = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (!f || buffer == MAP_FAILED) {
         Report(ERROR_FATAL, "Unable to allocate MIDI file handle.", __LINE__);
         std::free(f);
-        std::free(buffer);
+        if (buffer != MAP_FAILED) munmap(buffer, kBufferSize);
         return nullptr;
     }
     f->mmioHandle = handle;
     f->mode = static_cast<std::uint16_t>(mode);
     f->firstChunk = 1;
-    f->buffer = buffer;
+    f->buffer = static_cast<char*>(buffer);
     return f;
 }
 
 void FreeHandle(MidiFile* f) {
-    std::free(f->buffer);
+    munmap(f->buffer, kBufferSize);
     std::free(f->finalName);
     std::free(f->tempName);
     std::free(f);
@@ -399,8 +402,14 @@ ListNode* Midi_FileReadTrack(MidiFile* file) {
         if (!e) break;
         ListNode* node = Midi_EventCreateList(e, 1);
         if (!node) continue;
-        tail = LIST_Nconc(tail, node);
-        if (!head) head = node;
+        // Appended by hand: the running tail is known, LIST_Nconc would look for it.
+        if (tail) {
+            tail->next = node;
+            node->prev = tail;
+        } else {
+            head = node;
+        }
+        tail = node;
     }
     return head;
 }

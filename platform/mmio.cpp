@@ -1,4 +1,6 @@
 // Buffered files over the C library's stdio streams.
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -7,9 +9,16 @@
 
 namespace {
 
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+struct MmioFile {
+    std::FILE* file;
+    void* buffer;  // MMIO_ALLOCBUF's buffer, or null
+};
+
 struct MmioTable {
     std::mutex lock;
-    std::vector<std::FILE*> files;  // handle h is files[h - 1]; null when free
+    std::vector<MmioFile> files;  // handle h is files[h - 1]; file null when free
 };
 
 MmioTable& Table() {
@@ -21,29 +30,29 @@ std::FILE* Lookup(HMMIO handle) {
     MmioTable& t = Table();
     std::lock_guard guard(t.lock);
     if (handle == 0 || handle > t.files.size()) return nullptr;
-    return t.files[handle - 1];
+    return t.files[handle - 1].file;
 }
 
-HMMIO Store(std::FILE* file) {
+HMMIO Store(MmioFile entry) {
     MmioTable& t = Table();
     std::lock_guard guard(t.lock);
     for (std::size_t i = 0; i < t.files.size(); ++i) {
-        if (!t.files[i]) {
-            t.files[i] = file;
+        if (!t.files[i].file) {
+            t.files[i] = entry;
             return static_cast<HMMIO>(i + 1);
         }
     }
-    t.files.push_back(file);
+    t.files.push_back(entry);
     return static_cast<HMMIO>(t.files.size());
 }
 
-std::FILE* Release(HMMIO handle) {
+MmioFile Release(HMMIO handle) {
     MmioTable& t = Table();
     std::lock_guard guard(t.lock);
-    if (handle == 0 || handle > t.files.size()) return nullptr;
-    std::FILE* file = t.files[handle - 1];
-    t.files[handle - 1] = nullptr;
-    return file;
+    if (handle == 0 || handle > t.files.size()) return {};
+    const MmioFile entry = t.files[handle - 1];
+    t.files[handle - 1] = {};
+    return entry;
 }
 
 const char* StdioMode(DWORD flags) {
@@ -61,8 +70,15 @@ HMMIO mmioOpen(LPSTR name, MMIOINFO*, DWORD flags) {
     if (!name) return 0;
     std::FILE* file = std::fopen(name, StdioMode(flags));
     if (!file) return 0;
-    if (flags & MMIO_ALLOCBUF) std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
-    return Store(file);
+    // Mapped rather than taken from the heap, so opening a file does not disturb the
+    // allocator's free lists (see the MIDI reader's throughput).
+    void* buffer = nullptr;
+    if (flags & MMIO_ALLOCBUF) {
+        buffer = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (buffer == MAP_FAILED) buffer = nullptr;
+        if (buffer) std::setvbuf(file, static_cast<char*>(buffer), _IOFBF, kBufferSize);
+    }
+    return Store({file, buffer});
 }
 
 LONG mmioRead(HMMIO handle, char* buffer, LONG count) {
@@ -91,10 +107,11 @@ LONG mmioSeek(HMMIO handle, LONG offset, int origin) {
 }
 
 UINT mmioClose(HMMIO handle, UINT) {
-    std::FILE* file = Release(handle);
-    if (!file) return MMIOERR_INVALIDHANDLE;
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    const bool closed = std::fclose(file) == 0;
+    const MmioFile entry = Release(handle);
+    if (!entry.file) return MMIOERR_INVALIDHANDLE;
+    const bool flushed = std::fflush(entry.file) == 0 && !std::ferror(entry.file);
+    const bool closed = std::fclose(entry.file) == 0;
+    if (entry.buffer) munmap(entry.buffer, kBufferSize);
     if (!flushed) return MMIOERR_CANNOTWRITE;
     return closed ? 0 : MMIOERR_CANNOTCLOSE;
 }

@@ -1,6 +1,6 @@
 // vellumtide dump: a MIDI file as the sequencer reads it, one event a line.
-#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,45 +15,85 @@ struct DumpOptions {
     std::string file;
 };
 
-// Lines are built in one growing buffer: a million events must print in well under a second.
+// Lines are formatted straight into one buffer: a million events must print in well
+// under a second, and the formatting is most of the work.
 class Output {
 public:
-    explicit Output(std::FILE* out) : out_(out) { text_.reserve(kFlushAt + 256); }
+    explicit Output(std::FILE* out) : out_(out), p_(buffer_) {}
     ~Output() { Flush(); }
     Output& Str(const char* s) {
-        text_ += s;
+        while (*s) Char(*s++);
         return *this;
     }
     Output& Char(char c) {
-        text_ += c;
+        Room(1);
+        *p_++ = c;
         return *this;
     }
     Output& Num(long long v, int width = 0) {
+        const bool negative = v < 0;
+        const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(v) : v;
+        if (magnitude <= 0xFFFFFFFFu) return Digits(static_cast<std::uint32_t>(magnitude), negative, width);
         char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
-        for (int pad = width - static_cast<int>(end - digits); pad > 0; --pad) text_ += ' ';
-        text_.append(digits, end);
+        const int n = std::snprintf(digits, sizeof digits, "%*lld", width, v);
+        Room(static_cast<std::size_t>(n));
+        std::memcpy(p_, digits, static_cast<std::size_t>(n));
+        p_ += n;
         return *this;
     }
     Output& Hex(unsigned byte) {
         static const char digits[] = "0123456789ABCDEF";
-        text_ += digits[(byte >> 4) & 0xF];
-        text_ += digits[byte & 0xF];
+        Room(2);
+        *p_++ = digits[(byte >> 4) & 0xF];
+        *p_++ = digits[byte & 0xF];
         return *this;
     }
-    void EndLine() {
-        text_ += '\n';
-        if (text_.size() >= kFlushAt) Flush();
-    }
+    void EndLine() { Char('\n'); }
     void Flush() {
-        std::fwrite(text_.data(), 1, text_.size(), out_);
-        text_.clear();
+        std::fwrite(buffer_, 1, static_cast<std::size_t>(p_ - buffer_), out_);
+        std::fflush(out_);
+        p_ = buffer_;
     }
 
 private:
-    static constexpr std::size_t kFlushAt = 1 << 16;
+    // Right-aligned in `width` columns; 32-bit arithmetic, two digits a step.
+    Output& Digits(std::uint32_t u, bool negative, int width) {
+        static const char pairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        int length = 1;
+        for (std::uint32_t rest = u; rest >= 10; rest /= 10) ++length;
+        if (negative) ++length;
+        const int padded = width > length ? width : length;
+        Room(static_cast<std::size_t>(padded));
+        if (padded > length) {
+            std::memset(p_, ' ', static_cast<std::size_t>(padded - length));
+            p_ += padded - length;
+        }
+        char* d = p_ + length;
+        while (u >= 100) {
+            const std::uint32_t pair = (u % 100) * 2;
+            u /= 100;
+            *--d = pairs[pair + 1];
+            *--d = pairs[pair];
+        }
+        if (u >= 10) {
+            *--d = pairs[u * 2 + 1];
+            *--d = pairs[u * 2];
+        } else {
+            *--d = static_cast<char>('0' + u);
+        }
+        if (negative) *--d = '-';
+        p_ += length;
+        return *this;
+    }
+    void Room(std::size_t n) {
+        if (p_ + n > buffer_ + sizeof buffer_) Flush();
+    }
     std::FILE* out_;
-    std::string text_;
+    char buffer_[1 << 16];
+    char* p_;
 };
 
 bool IsTextMeta(std::uint8_t type) { return type >= META_TEXT && type <= META_CUE_POINT; }
