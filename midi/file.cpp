@@ -1,6 +1,7 @@
 #include "midi/file.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -361,6 +362,8 @@ int Midi_FileClose(MidiFile* file) {
     const bool closed = mmioClose(file->mmioHandle, 0) == 0;
     bool ok = closed && !file->failed;
     if (file->tempName) {
+        struct stat existing;
+        if (ok && stat(file->finalName, &existing) == 0) chmod(file->tempName, existing.st_mode & 07777);
         if (ok && std::rename(file->tempName, file->finalName) != 0) ok = false;
         if (!ok) std::remove(file->tempName);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -391,6 +392,19 @@ TEST_F(MidiFileTest, ReadWriteModeOverwritesInsideAChunk) {
     EXPECT_EQ(f->remaining, 1);
     EXPECT_EQ(Midi_FileClose(f), 0);
     EXPECT_EQ(Contents(path), Header(0, 1, 96) + Track({0x00, 0x90, 62, 100}));
+}
+
+TEST_F(MidiFileTest, RewritingAFileKeepsItsPermissions) {
+    const std::string path = Write(Header(0, 1, 96) + Track({}), "song.mid");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    MidiHeader h{0, 1, 96};
+    MidiFile* f = Midi_FileOpen(path.c_str(), &h, MIDI_FILE_WRITE);
+    Midi_FileWriteTrack(f, nullptr);
+    ASSERT_EQ(Midi_FileClose(f), 0);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Contents(path), Header(0, 1, 96) + Track({}));
 }
 
 TEST_F(MidiFileTest, FailedWriteIsReportedAndKeepsTheEarlierFile) {
