@@ -1,0 +1,60 @@
+// Idle cost of a running program: the library's message loop over an MDI frame with
+// nothing to do, for a fixed stretch of wall time. Reports the process CPU time as a
+// percentage of one core (the goal is below 1).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "winlib/application.h"
+#include "winlib/window_object.h"
+
+namespace {
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+class IdleApplication : public Application {
+public:
+    IdleApplication() : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Idle") {}
+    void InitInstance() override {}
+    void InitMainWindow() override {
+        mainWindow = new MdiFrame("Idle frame", 0, 0, 640, 480, nullptr);
+        mainWindow->Create();
+    }
+};
+
+void BM_IdleMessageLoop(benchmark::State& state) {
+    const auto idleFor = std::chrono::milliseconds(state.range(0));
+    double cpuPercent = 0;
+    for (auto _ : state) {
+        IdleApplication app;
+        app.InitMainWindow();
+        ShowWindow(app.mainWindow->handle, SW_SHOW);
+        const HWND frame = app.mainWindow->handle;
+        // Let start-up painting settle before measuring.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double cpuBefore = ProcessCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        std::thread closer([frame, idleFor] {
+            std::this_thread::sleep_for(idleFor);
+            PostMessage(frame, WM_CLOSE, 0, 0);
+        });
+        app.MessageLoop();
+        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        closer.join();
+        cpuPercent = 100.0 * cpu / wall;
+    }
+    state.counters["idle_cpu_percent"] = cpuPercent;
+}
+BENCHMARK(BM_IdleMessageLoop)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,73 @@
+// File and font dialogs and message boxes through the platform's test hooks.
+#include "winlib_fixture.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+class CommonDialogTest : public WinlibTest {
+protected:
+    void TearDown() override {
+        vell::testing::SetFileDialogHook(nullptr);
+        vell::testing::SetFontDialogHook(nullptr);
+        vell::testing::ResetMessageBoxes();
+        WinlibTest::TearDown();
+    }
+};
+
+TEST_F(CommonDialogTest, OpenAndSaveKindsCarryTheirTitlesAndFlagsAndCancelGivesZero) {
+    const std::string dir = testing::TempDir() + "winlib_file_dialog";
+    std::filesystem::create_directories(dir);
+    std::FILE* existing = std::fopen((dir + "/piece.mid").c_str(), "w");
+    ASSERT_NE(existing, nullptr);
+    std::fclose(existing);
+    const auto before = vell::testing::FileDialogCalls().size();
+
+    vell::testing::SetFileDialogHook([&](const vell::testing::FileDialogCall&) -> std::optional<std::string> {
+        return dir + "/piece.mid";
+    });
+    char name[128] = "*.mid";
+    FileDialog open(nullptr, FileDialog::Open, name, sizeof name, "mid");
+    open.record.lpstrFilter = "MIDI Files (*.mid)\0*.mid\0";
+    EXPECT_NE(open.Run(), 0);
+    EXPECT_EQ(std::string(name), dir + "/piece.mid");
+
+    vell::testing::SetFileDialogHook([](const vell::testing::FileDialogCall&) { return std::nullopt; });
+    FileDialog save(nullptr, FileDialog::Save, name, sizeof name);
+    EXPECT_EQ(save.Run(), 0);
+
+    const auto& calls = vell::testing::FileDialogCalls();
+    ASSERT_EQ(calls.size(), before + 2);
+    EXPECT_EQ(calls[before].title, "Open a file");
+    EXPECT_EQ(calls[before].flags, 0x1004u);
+    EXPECT_FALSE(calls[before].save);
+    EXPECT_EQ(calls[before + 1].title, "Save File as");
+    EXPECT_EQ(calls[before + 1].flags, 0x0806u);
+    EXPECT_TRUE(calls[before + 1].save);
+    EXPECT_FALSE(calls[before + 1].initialDirectory.empty());
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(CommonDialogTest, FontDialogFillsTheCallersFontAndShowMessageIsOwnedByTheWindow) {
+    vell::testing::SetFontDialogHook([](LOGFONT& font) {
+        font.lfHeight = -12;
+        std::strcpy(font.lfFaceName, "MS Sans Serif");
+        return true;
+    });
+    LOGFONT font{};
+    FontDialog dialog(nullptr, &font, CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT);
+    EXPECT_NE(dialog.Run(), 0);
+    EXPECT_EQ(font.lfHeight, -12);
+
+    auto* owner = new Counted<Window>(nullptr, "Owner", 0, 0, 100, 100, nullptr);
+    owner->Create();
+    vell::testing::ScriptMessageBoxes({IDNO});
+    EXPECT_EQ(ShowMessage(owner, "Save work?", "Question", MB_YESNO), IDNO);
+    ASSERT_EQ(vell::testing::MessageBoxCalls().size(), 1u);
+    EXPECT_EQ(vell::testing::MessageBoxCalls()[0].owner, owner->handle);
+    EXPECT_EQ(vell::testing::MessageBoxCalls()[0].caption, "Question");
+    owner->Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+// A message box owned by a window object's window.
+#pragma once
+
+#include "winlib/window_object.h"
+
+int ShowMessage(const WindowObject* owner, LPCSTR text, LPCSTR caption, UINT flags);
