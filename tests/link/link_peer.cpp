@@ -1,0 +1,158 @@
+// A stand-in for one of the two programs, for the link's two-program tests. Built twice:
+// as the editor (server "Vellumtide Editor", request "Notate") and as the sequencer
+// (server "Vellumtide Sequencer", requests "Sequence" and "Play"). Like the programs it
+// creates its server and client on a message it posts to itself once its window exists.
+//
+// Environment (inherited by a peer that the other starts):
+//   LINK_PEER_RECORD     file each handled request is appended to: "<role> <request> <file>"
+//   LINK_PEER_EDITOR, LINK_PEER_SEQUENCER   the program each side starts
+//   LINK_PEER_SEND       "<role>:<requests>": what that role sends once started, comma
+//                        separated ("editor:Sequence,Play")
+//   LINK_PEER_GAP_MS     time between those requests (default 100)
+//   LINK_PEER_REPLY      "<role>:<request>": what that role sends back after handling one
+//   LINK_PEER_LIFETIME_MS  the peer quits after this long (default 6000)
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "link/linkwork.h"
+#include "platform/user.h"
+
+namespace {
+
+#ifdef LINK_PEER_EDITOR
+constexpr char kRole[] = "editor";
+constexpr char kServerName[] = "Vellumtide Editor";
+constexpr char kClientName[] = "Vellumtide Editor Client";
+constexpr char kPartnerName[] = "Vellumtide Sequencer";
+constexpr char kPartnerEnv[] = "LINK_PEER_SEQUENCER";
+const char* const kRequests[] = {"Notate"};
+#else
+constexpr char kRole[] = "sequencer";
+constexpr char kServerName[] = "Vellumtide Sequencer";
+constexpr char kClientName[] = "Vellumtide Sequencer Client";
+constexpr char kPartnerName[] = "Vellumtide Editor";
+constexpr char kPartnerEnv[] = "LINK_PEER_EDITOR";
+const char* const kRequests[] = {"Sequence", "Play"};
+#endif
+
+constexpr UINT kQuitTimer = 1;
+constexpr UINT kSendTimer = 2;
+
+std::string Env(const char* name, const char* fallback = "") {
+    const char* v = std::getenv(name);
+    return v ? v : fallback;
+}
+
+// The part of a "<role>:<value>" setting meant for this peer.
+std::string ForMe(const char* name) {
+    const std::string v = Env(name);
+    const std::string prefix = std::string(kRole) + ":";
+    return v.rfind(prefix, 0) == 0 ? v.substr(prefix.size()) : "";
+}
+
+struct Peer {
+    HWND window = 0;
+    std::unique_ptr<DDEServer> server;
+    std::vector<std::unique_ptr<DDEService>> services;
+    std::unique_ptr<DDEClient> client;
+    std::vector<std::string> toSend;
+    std::size_t sent = 0;
+};
+Peer peer;
+
+// The sender writes a temporary file and sends its path; the receiver deletes it.
+void SendRequest(const std::string& name) {
+    const std::string path = Env("LINK_PEER_TMPDIR", ".") + "/tmp" +
+                             std::to_string(getpid() * 100 + static_cast<int>(peer.sent)) + ".mid";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fputs("MThd", f);
+        std::fclose(f);
+    }
+    peer.client->Request(name.c_str(), path.c_str(), static_cast<DWORD>(path.size() + 1));
+}
+
+void Record(const std::string& line) {
+    if (std::FILE* f = std::fopen(Env("LINK_PEER_RECORD", "record.txt").c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+class RecordingService : public QueuedService {
+public:
+    RecordingService(DDEServer* server, const char* name) : QueuedService(server, name), name_(name) {}
+    void ProcessRequest(const char* data, DWORD) override {
+        const std::string path = data;
+        const bool existed = access(path.c_str(), F_OK) == 0;
+        std::remove(path.c_str());
+        Record(std::string(kRole) + " " + name_ + " " + path.substr(path.rfind('/') + 1) +
+               (existed ? "" : " missing"));
+        const std::string reply = ForMe("LINK_PEER_REPLY");
+        if (!reply.empty()) SendRequest(reply);
+    }
+
+private:
+    std::string name_;
+};
+
+void StartLink() {
+    peer.server = std::make_unique<DDEServer>(0, nullptr, kServerName);
+    for (const char* name : kRequests)
+        peer.services.push_back(std::make_unique<RecordingService>(peer.server.get(), name));
+    peer.client = std::make_unique<DDEClient>(0, nullptr, kClientName, kPartnerName,
+                                              Env(kPartnerEnv).c_str());
+    std::stringstream list(ForMe("LINK_PEER_SEND"));
+    for (std::string item; std::getline(list, item, ',');)
+        if (!item.empty()) peer.toSend.push_back(item);
+    if (!peer.toSend.empty()) SetTimer(peer.window, kSendTimer, 1, nullptr);
+}
+
+LRESULT PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static const UINT initMessage = RegisterWindowMessage("Vellumtide DDE Server Init");
+    if (message == initMessage) {
+        StartLink();
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kQuitTimer) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kSendTimer) {
+        KillTimer(window, kSendTimer);
+        if (peer.sent < peer.toSend.size()) SendRequest(peer.toSend[peer.sent++]);
+        if (peer.sent < peer.toSend.size())
+            SetTimer(window, kSendTimer, std::atoi(Env("LINK_PEER_GAP_MS", "100").c_str()), nullptr);
+        return 0;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int main() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PeerProc;
+    wc.lpszClassName = "LinkPeer";
+    RegisterClass(&wc);
+    peer.window = CreateWindow("LinkPeer", kRole, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
+    if (!peer.window) return 2;
+    PostMessage(peer.window, RegisterWindowMessage("Vellumtide DDE Server Init"), 0, 0);
+    SetTimer(peer.window, kQuitTimer, std::atoi(Env("LINK_PEER_LIFETIME_MS", "6000").c_str()), nullptr);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    peer.client.reset();
+    peer.services.clear();
+    peer.server.reset();
+    DestroyWindow(peer.window);
+    return 0;
+}
