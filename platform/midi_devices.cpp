@@ -77,6 +77,7 @@ std::atomic<unsigned> handleGeneration{0};
 
 HostApi ChosenApi() {
     const char* choice = std::getenv("VELLUMTIDE_MIDI_API");
+    if (choice && strcasecmp(choice, "none") == 0) return HostApi::None;
     if (choice && strcasecmp(choice, "jack") == 0) return HostApi::Jack;
     if (choice && strcasecmp(choice, "alsa") == 0) return AlsaPresent() ? HostApi::Alsa : HostApi::None;
     return AlsaPresent() ? HostApi::Alsa : HostApi::Jack;

@@ -146,11 +146,12 @@ UINT OpenHost(InputSlot& slot, const DeviceEntry& entry) {
         // Clock and active sensing are delivered; the recorder decides about them.
         slot.port->ignoreTypes(true, false, false);
         slot.port->setCallback(OnHostMessage, &slot);
+        // RtMidi counts only connections as open ports, so a virtual one is taken as is.
         if (entry.kind == DeviceKind::VirtualPort)
             slot.port->openVirtualPort("input");
         else
             slot.port->openPort(entry.hostPort, "input");
-        if (!slot.port->isPortOpen()) {
+        if (entry.kind != DeviceKind::VirtualPort && !slot.port->isPortOpen()) {
             slot.port.reset();
             return MMSYSERR_ERROR;
         }

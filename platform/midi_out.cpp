@@ -157,11 +157,12 @@ UINT OpenHost(OutputSlot& slot, const DeviceEntry& entry) {
         host->port = std::make_unique<RtMidiOut>(api == HostApi::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK,
                                                  ClientName());
         host->port->setErrorCallback(IgnoreRtMidiError, nullptr);
+        // RtMidi counts only connections as open ports, so a virtual one is taken as is.
         if (entry.kind == DeviceKind::VirtualPort)
             host->port->openVirtualPort("output");
         else
             host->port->openPort(entry.hostPort, "output");
-        if (!host->port->isPortOpen()) return MMSYSERR_ERROR;
+        if (entry.kind != DeviceKind::VirtualPort && !host->port->isPortOpen()) return MMSYSERR_ERROR;
     } catch (const RtMidiError&) {
         return MMSYSERR_ERROR;
     }

@@ -93,8 +93,8 @@ using MIDIINPROC = void (*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 // Device numbers: the capture output (VELLUMTIDE_MIDI_CAPTURE) and the scripted input
 // (VELLUMTIDE_MIDI_SCRIPT) come first when set, then the host's ports in its order,
 // then one virtual port of our own that other programs can connect to.
-// VELLUMTIDE_MIDI_API=alsa|jack chooses the host's MIDI system; ALSA is the default,
-// JACK the fall-back when ALSA is absent.
+// VELLUMTIDE_MIDI_API=alsa|jack chooses the host's MIDI system (none: our own devices
+// only); ALSA is the default, JACK the fall-back when ALSA is absent.
 UINT midiOutGetNumDevs();
 // `device` may also be an open output handle.
 UINT midiOutGetDevCaps(UINT device, MIDIOUTCAPS* caps, UINT size);
