@@ -1,0 +1,249 @@
+// The timer side of the engine: everything here may run on the timer thread, so it
+// allocates nothing and takes no lock.
+#include <time.h>
+
+#include <utility>
+
+#include "midi/playback_internal.h"
+#include "platform/user.h"
+
+namespace vell::playback {
+
+std::atomic<UINT> timeIndicationMessage{0};
+std::atomic<UINT> finishedMessage{0};
+
+namespace {
+
+constexpr std::int64_t kCallbackRetryMicros = 1000;
+
+std::int64_t MonotonicMicros() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+void* HeapTop(const BHeap* heap) { return heap->count > 0 ? heap->items[1] : nullptr; }
+
+// Takes one item out of the middle of the heap and restores the order.
+void HeapRemove(BHeap* heap, void* item) {
+    void** items = heap->items;
+    int i = 1;
+    while (i <= heap->count && items[i] != item) ++i;
+    if (i > heap->count) return;
+    items[i] = items[heap->count];
+    --heap->count;
+    const int count = heap->count;
+    if (i > count) return;
+    while (i > 1 && heap->less(items[i], items[i / 2])) {
+        std::swap(items[i], items[i / 2]);
+        i /= 2;
+    }
+    for (;;) {
+        int j = 2 * i;
+        if (j > count) break;
+        if (j + 1 <= count && heap->less(items[j + 1], items[j])) ++j;
+        if (!heap->less(items[j], items[i])) break;
+        std::swap(items[i], items[j]);
+        i = j;
+    }
+}
+
+const MidiEvent* EventOf(const ListNode* node) {
+    return static_cast<const MidiEvent*>(LIST_Data(node));
+}
+
+bool IsChannelEvent(const MidiEvent* e) { return e->status >= 0x80 && e->status < 0xF0; }
+
+bool IsNoteOn(const MidiEvent* e) { return (e->status & 0xF0) == 0x90; }
+
+void SendDueNoteOffs(PlayInfo* info, std::int32_t now) {
+    while (const void* top = HeapTop(info->noteOffHeap)) {
+        const auto* record = static_cast<const MidiEvent*>(top);
+        if (record->time > now) break;
+        ExtractMin(info->noteOffHeap);
+        info->noteOffPending[record - info->noteOffPool] = false;
+        Midi_SeqWriteEvent(info, record);
+    }
+}
+
+// Keeps exactly one heap entry per channel and pitch: a pending note-off moves to the
+// end of the new note.
+void ScheduleNoteOff(PlayInfo* info, const MidiEvent* noteOn) {
+    const int channel = noteOn->status & 0x0F;
+    const int index = channel * 128 + noteOn->data1;
+    MidiEvent* record = &info->noteOffPool[index];
+    if (info->noteOffPending[index]) HeapRemove(info->noteOffHeap, record);
+    record->time = static_cast<std::int32_t>(static_cast<std::uint32_t>(noteOn->time) +
+                                             static_cast<std::uint32_t>(noteOn->duration));
+    record->status = static_cast<std::uint8_t>(0x80 | channel);
+    record->data1 = noteOn->data1;
+    record->data2 = 64;
+    record->duration = 0;
+    const auto before = info->noteOffHeap->count;
+    BHeapInsert(info->noteOffHeap, record);
+    info->noteOffPending[index] = info->noteOffHeap->count != before;
+}
+
+void PlayEvent(PlayInfo* info, const MidiEvent* e) {
+    if (e->status == MIDI_META) {
+        if (e->metaType == META_TEMPO) {
+            const std::int32_t increment = IncrementForTempo(info->header, e);
+            if (increment > 0) info->increment = increment;
+        }
+        return;
+    }
+    if (!IsChannelEvent(e)) return;
+    // A pitch above 127 has no pool record; such a note is not played at all.
+    if (IsNoteOn(e) && e->data1 > 127) return;
+    Midi_SeqWriteEvent(info, e);
+    if (IsNoteOn(e)) ScheduleNoteOff(info, e);
+}
+
+void SendDueEvents(PlayInfo* info, std::int32_t now) {
+    while (void* top = HeapTop(info->trackHeap)) {
+        auto* node = static_cast<ListNode*>(top);
+        const MidiEvent* e = EventOf(node);
+        if (e->time > now) break;
+        PlayEvent(info, e);
+        ExtractMin(info->trackHeap);
+        if (node->next) BHeapInsert(info->trackHeap, node->next);
+    }
+}
+
+// Timer thread: ends the playback for good; the record is not touched once the
+// final state is set, because the program may free it from then on.
+void Finish(PlayInfo* info, UINT timer, std::int16_t state) {
+    timeKillEvent(timer);
+    if (state == PLAY_FINISHING) {
+        Midi_SeqAllNotesOff(info);
+        const HWND window = info->window;
+        const UINT message = finishedMessage.load(std::memory_order_relaxed);
+        info->state.store(PLAY_STOPPED, std::memory_order_release);
+        PostMessage(window, message, 0, reinterpret_cast<LPARAM>(info));
+        return;
+    }
+    info->state.store(PLAY_STOPPED, std::memory_order_release);
+}
+
+// Timer thread: answers a request, or ends the playback.
+void HandleState(PlayInfo* info, UINT timer, std::int16_t state) {
+    switch (state) {
+        case PLAY_PAUSE_REQUESTED:
+            info->state.store(PLAY_PAUSED, std::memory_order_release);
+            return;
+        case PLAY_STOP_REQUESTED:
+        case PLAY_FINISHING:
+            Finish(info, timer, state);
+            return;
+        default:
+            return;
+    }
+}
+
+// Timer thread: moves from playing to finishing unless a request came first.
+void RequestFinish(PlayInfo* info, UINT timer) {
+    std::int16_t expected = PLAY_RUNNING;
+    if (info->state.compare_exchange_strong(expected, PLAY_FINISHING, std::memory_order_acq_rel))
+        expected = PLAY_FINISHING;
+    HandleState(info, timer, expected);
+}
+
+}  // namespace
+
+std::int32_t IncrementForMicrosPerQuarter(const MidiHeader& header, std::int64_t tempo) {
+    if (tempo <= 0) return 0;
+    const std::int64_t increment = static_cast<std::int64_t>(header.division) * 100000 / tempo;
+    return increment < 1 ? 1 : static_cast<std::int32_t>(increment);
+}
+
+std::int32_t IncrementForTempo(const MidiHeader& header, const MidiEvent* e) {
+    if (e->status != MIDI_META || e->metaType != META_TEMPO || e->length < 3) return 0;
+    const std::int64_t tempo = (static_cast<std::int64_t>(e->data[0]) << 16) | (e->data[1] << 8) | e->data[2];
+    return IncrementForMicrosPerQuarter(header, tempo);
+}
+
+UINT SendRetrying(HMIDIOUT device, DWORD message, std::int64_t boundMicros) {
+    UINT result = midiOutShortMsg(device, message);
+    if (result != MIDIERR_NOTREADY) return result;
+    const std::int64_t giveUp = MonotonicMicros() + boundMicros;
+    while (result == MIDIERR_NOTREADY && MonotonicMicros() < giveUp) result = midiOutShortMsg(device, message);
+    return result;
+}
+
+void Reposition(PlayInfo* info, std::int32_t tick) {
+    info->trackHeap->count = 0;
+    for (int i = 0; i < info->header.numTracks; ++i) {
+        ListNode* node = info->trackPositions[i];
+        while (node && EventOf(node)->time < tick) node = node->next;
+        if (node) BHeapInsert(info->trackHeap, node);
+    }
+    info->position = static_cast<std::int32_t>(static_cast<std::int64_t>(tick) * 100);
+    if (info->header.numTracks == 0) return;
+    std::int32_t increment = 0;
+    for (ListNode* node = info->trackPositions[0]; node && EventOf(node)->time < tick; node = node->next) {
+        const std::int32_t candidate = IncrementForTempo(info->header, EventOf(node));
+        if (candidate > 0) increment = candidate;
+    }
+    if (increment > 0) info->increment = increment;
+}
+
+}  // namespace vell::playback
+
+using namespace vell::playback;
+
+void Midi_SeqWriteEvent(PlayInfo* info, const MidiEvent* event) {
+    const std::uint8_t status = event->status;
+    DWORD message = 0;
+    int shift = 0;
+    const bool withStatus = status != info->lastStatus;
+    if (withStatus) {
+        message = status;
+        shift = 8;
+    }
+    message |= static_cast<DWORD>(event->data1) << shift;
+    const std::uint8_t kind = status & 0xF0;
+    if (kind != 0xC0 && kind != 0xD0) message |= static_cast<DWORD>(event->data2) << (shift + 8);
+    const UINT result = SendRetrying(info->outputDevice, message, kCallbackRetryMicros);
+    if (withStatus) info->lastStatus = result == MMSYSERR_NOERROR ? status : 0;
+}
+
+void Midi_SeqAllNotesOff(PlayInfo* info) {
+    while (void* top = ExtractMin(info->noteOffHeap)) {
+        const auto* record = static_cast<const MidiEvent*>(top);
+        info->noteOffPending[record - info->noteOffPool] = false;
+        Midi_SeqWriteEvent(info, record);
+    }
+}
+
+void Midi_SeqIntCB(UINT timer, UINT /*message*/, DWORD_PTR data, DWORD_PTR, DWORD_PTR) {
+    auto* info = reinterpret_cast<PlayInfo*>(data);
+    const std::int16_t state = info->state.load(std::memory_order_acquire);
+    if (state == PLAY_PAUSED || state == PLAY_STOPPED) return;
+    if (state != PLAY_RUNNING) {
+        HandleState(info, timer, state);
+        return;
+    }
+    std::int32_t now = info->position / 100;
+    if (info->indicationCounter == 0)
+        PostMessage(info->window, timeIndicationMessage.load(std::memory_order_relaxed),
+                    static_cast<WPARAM>(info->outputDevice), static_cast<LPARAM>(now));
+    info->indicationCounter = static_cast<std::int16_t>((info->indicationCounter + 1) % 20);
+
+    SendDueNoteOffs(info, now);
+    if (info->end != -1 && info->end <= now) {
+        if (!info->looped) {
+            RequestFinish(info, timer);
+            return;
+        }
+        Midi_SeqAllNotesOff(info);
+        Reposition(info, info->start);
+        now = info->position / 100;
+    }
+    SendDueEvents(info, now);
+    if (info->trackHeap->count == 0 && info->noteOffHeap->count == 0 && !info->looped) {
+        RequestFinish(info, timer);
+        return;
+    }
+    info->position = static_cast<std::int32_t>(static_cast<std::uint32_t>(info->position) +
+                                               static_cast<std::uint32_t>(info->increment));
+}
