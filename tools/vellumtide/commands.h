@@ -8,3 +8,8 @@ using Args = std::vector<std::string>;
 
 int CommandDump(const Args& args);
 int CommandCopy(const Args& args);
+int CommandDevices(const Args& args);
+int CommandPlay(const Args& args);
+int CommandRecord(const Args& args);
+int CommandCheck(const Args& args);
+int CommandFormat(const Args& args);
