@@ -140,22 +140,24 @@ void Midi_TrackConvertToOnePointRepre(ListNode* track) {
         std::int32_t nextInKey;  // index of the next pending note-on of the same key
         bool matched;
     };
-    struct Removed {
+    struct Taken {
         ListNode* node;
         std::int32_t takenBy;  // index of the note-on that took it
     };
     constexpr int KEYS = 16 * 256;
     std::vector<std::int32_t> first(KEYS, -1), last(KEYS, -1);
     std::vector<Pending> noteOns;
-    std::vector<Removed> removed;
+    // Taken note-offs since the last node that stays. They are freed as soon as a later
+    // node stays, which keeps the work on nodes still in the cache; only the ones after
+    // the last staying node can matter to an unmatched note's end (below).
+    std::vector<Taken> taken;
 
     ListNode* tail = head;
     for (ListNode* n = head; n; n = n->next) {
         tail = n;
         MidiEvent* e = EventOf(n);
-        if (!IsChannelEvent(e)) continue;
         const int key = ChannelOf(e) * 256 + e->data1;
-        if (EndsNote(e) && first[key] >= 0) {
+        if (IsChannelEvent(e) && EndsNote(e) && first[key] >= 0) {
             const std::int32_t i = first[key];
             Pending& p = noteOns[static_cast<std::size_t>(i)];
             EventOf(p.noteOn)->duration =
@@ -164,8 +166,12 @@ void Midi_TrackConvertToOnePointRepre(ListNode* track) {
             p.matched = true;
             first[key] = p.nextInKey;
             if (first[key] < 0) last[key] = -1;
-            removed.push_back({n, i});
-        } else if (IsNoteOn(e)) {
+            taken.push_back({n, i});
+            continue;
+        }
+        for (const Taken& t : taken) LIST_Remove(t.node);
+        taken.clear();
+        if (IsChannelEvent(e) && IsNoteOn(e)) {
             const auto i = static_cast<std::int32_t>(noteOns.size());
             noteOns.push_back({n, -1, false});
             if (last[key] >= 0)
@@ -179,11 +185,11 @@ void Midi_TrackConvertToOnePointRepre(ListNode* track) {
     // An unmatched note-on lasts to the last node of the list as it stood when its turn
     // came: without the note-offs that earlier note-ons had taken by then.
     ListNode* end = tail;
-    auto r = static_cast<std::ptrdiff_t>(removed.size()) - 1;
+    auto r = static_cast<std::ptrdiff_t>(taken.size()) - 1;
     for (std::size_t i = 0; i < noteOns.size(); ++i) {
         if (noteOns[i].matched) continue;
-        while (r >= 0 && removed[static_cast<std::size_t>(r)].node == end &&
-               removed[static_cast<std::size_t>(r)].takenBy < static_cast<std::int32_t>(i)) {
+        while (r >= 0 && taken[static_cast<std::size_t>(r)].node == end &&
+               taken[static_cast<std::size_t>(r)].takenBy < static_cast<std::int32_t>(i)) {
             end = end->prev;
             --r;
         }
@@ -191,8 +197,7 @@ void Midi_TrackConvertToOnePointRepre(ListNode* track) {
         on->duration = static_cast<std::int32_t>(static_cast<std::uint32_t>(EventOf(end)->time) -
                                                  static_cast<std::uint32_t>(on->time));
     }
-
-    for (const Removed& rem : removed) LIST_Remove(rem.node);
+    for (const Taken& t : taken) LIST_Remove(t.node);
 }
 
 // Note-offs wait in a heap until the input reaches their time; on equal times they go

@@ -58,23 +58,23 @@ ListNode* Midi_TrackSplitByPitch(ListNode** track, std::uint8_t pitch) {
 ListNode* Midi_TrackInsert(std::int32_t time, ListNode* insert, ListNode* target,
                            std::int32_t length) {
     if (!insert) return target;
-    std::int64_t shift = length;
-    if (length == 0) {
-        for (ListNode* n = insert; n; n = n->next) {
-            const MidiEvent* e = EventOf(n);
-            const std::int64_t end = IsNoteOn(e) ? std::int64_t{e->time} + e->duration : e->time;
-            shift = std::max(shift, end);
-        }
+    // One pass finds the end of the inserted music (when no length is given) and moves it.
+    std::int64_t end = 0;
+    for (ListNode* n = insert; n; n = n->next) {
+        MidiEvent* e = EventOf(n);
+        end = std::max<std::int64_t>(end, IsNoteOn(e) ? std::int64_t{e->time} + e->duration : e->time);
+        e->time = AddTicks(e->time, time);
     }
-    for (ListNode* n = insert; n; n = n->next) EventOf(n)->time = AddTicks(EventOf(n)->time, time);
+    const std::int64_t shift = length == 0 ? end : length;
     if (!target) return insert;
-    ListNode* position = LIST_First(target);
+    ListNode* head = LIST_First(target);
+    ListNode* position = head;
     while (position && EventOf(position)->time < time) position = position->next;
     if (!position) {
         LIST_Nconc(target, insert);
-        return LIST_First(target);
+        return head;
     }
-    LIST_Insert(insert, position);
+    ListNode* inserted = LIST_Insert(insert, position);
     for (ListNode* n = position; n; n = n->next) EventOf(n)->time = AddTicks(EventOf(n)->time, shift);
-    return LIST_First(position);
+    return position == head ? inserted : head;
 }
