@@ -1,0 +1,27 @@
+// The notation file (*.vlm): the writer and the reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "notation/score.h"
+
+// Sections as the save command frames them.
+void WriteNotationPreamble(std::FILE* file);
+void WriteNotationEnd(std::FILE* file);
+// Staves and bar styles; rejoins and resets the formatting of every stave.
+void WriteScore(Score* score, std::FILE* file);
+// The whole file: preamble, score, end marker. False when the stream failed.
+bool WriteNotationFile(Score* score, std::FILE* file);
+
+// Reads a whole file and closes it. On failure answers null and leaves the error
+// report and the one-line summary for the caller.
+Score* ReadScore(std::FILE* file);
+Score* ReadScoreFromText(const char* text, std::size_t size);
+const std::string& ReadErrorReport();
+const std::string& ReadErrorSummary();
+
+// The text a stave name or text string is saved as: control characters other than tab
+// would break the line structure of the file.
+std::string FileSafeText(const char* text);
