@@ -37,3 +37,485 @@ constexpr int IDNO = 7;
 // Without a GUI (the command-line tool) the text goes to the error stream and the
 // answer is the box's default button.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags);
+
+// ==== Windows, messages, MDI, menus, accelerators (platform I) ====================
+
+struct POINT {
+    LONG x, y;
+};
+struct RECT {
+    LONG left, top, right, bottom;
+};
+struct SIZE {
+    LONG cx, cy;
+};
+using LPRECT = RECT*;
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+};
+
+// Messages. Numbers the system compares keep the old desktop's values.
+constexpr UINT WM_NULL = 0x0000;
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_MOVE = 0x0003;
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
+constexpr UINT WM_ENABLE = 0x000A;
+constexpr UINT WM_SETREDRAW = 0x000B;
+constexpr UINT WM_SETTEXT = 0x000C;
+constexpr UINT WM_GETTEXT = 0x000D;
+constexpr UINT WM_GETTEXTLENGTH = 0x000E;
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_SHOWWINDOW = 0x0018;
+constexpr UINT WM_SETCURSOR = 0x0020;
+constexpr UINT WM_MOUSEACTIVATE = 0x0021;
+constexpr UINT WM_CHILDACTIVATE = 0x0022;
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT WM_MEASUREITEM = 0x002C;
+constexpr UINT WM_SETFONT = 0x0030;
+constexpr UINT WM_GETFONT = 0x0031;
+constexpr UINT WM_NCCREATE = 0x0081;
+constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_NCCALCSIZE = 0x0083;
+constexpr UINT WM_GETDLGCODE = 0x0087;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_INITMENU = 0x0116;
+constexpr UINT WM_INITMENUPOPUP = 0x0117;
+constexpr UINT WM_MENUSELECT = 0x011F;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
+constexpr UINT WM_MDICREATE = 0x0220;
+constexpr UINT WM_MDIDESTROY = 0x0221;
+constexpr UINT WM_MDIACTIVATE = 0x0222;
+constexpr UINT WM_MDIRESTORE = 0x0223;
+constexpr UINT WM_MDINEXT = 0x0224;
+constexpr UINT WM_MDIMAXIMIZE = 0x0225;
+constexpr UINT WM_MDITILE = 0x0226;
+constexpr UINT WM_MDICASCADE = 0x0227;
+constexpr UINT WM_MDIICONARRANGE = 0x0228;
+constexpr UINT WM_MDIGETACTIVE = 0x0229;
+constexpr UINT WM_MDISETMENU = 0x0230;
+constexpr UINT WM_DROPFILES = 0x0233;
+constexpr UINT WM_USER = 0x0400;
+
+// Mouse message key flags (wParam).
+constexpr UINT MK_LBUTTON = 0x0001;
+constexpr UINT MK_RBUTTON = 0x0002;
+constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_CONTROL = 0x0008;
+constexpr UINT MK_MBUTTON = 0x0010;
+
+// WM_SIZE kinds.
+constexpr UINT SIZE_RESTORED = 0;
+constexpr UINT SIZE_MINIMIZED = 1;
+constexpr UINT SIZE_MAXIMIZED = 2;
+
+// System commands (WM_SYSCOMMAND wParam).
+constexpr UINT SC_SIZE = 0xF000;
+constexpr UINT SC_MOVE = 0xF010;
+constexpr UINT SC_MINIMIZE = 0xF020;
+constexpr UINT SC_MAXIMIZE = 0xF030;
+constexpr UINT SC_NEXTWINDOW = 0xF040;
+constexpr UINT SC_PREVWINDOW = 0xF050;
+constexpr UINT SC_CLOSE = 0xF060;
+constexpr UINT SC_KEYMENU = 0xF100;
+constexpr UINT SC_RESTORE = 0xF120;
+constexpr UINT SC_TASKLIST = 0xF130;
+constexpr UINT SC_HOTKEY = 0xF150;
+
+// Window styles.
+constexpr DWORD WS_OVERLAPPED = 0x00000000;
+constexpr DWORD WS_POPUP = 0x80000000;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_MINIMIZE = 0x20000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_DISABLED = 0x08000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_MAXIMIZE = 0x01000000;
+constexpr DWORD WS_CAPTION = 0x00C00000;
+constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_DLGFRAME = 0x00400000;
+constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
+constexpr DWORD WS_SYSMENU = 0x00080000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr int CW_USEDEFAULT = static_cast<std::int16_t>(0x8000);
+
+// Class styles.
+constexpr UINT CS_VREDRAW = 0x0001;
+constexpr UINT CS_HREDRAW = 0x0002;
+constexpr UINT CS_DBLCLKS = 0x0008;
+
+struct WNDCLASS {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;  // a brush, or a system colour index + 1
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+};
+
+// The record WM_NCCREATE and WM_CREATE carry in lParam.
+struct CREATESTRUCT {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy, cx, y, x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+};
+// lParam of WM_MDICREATE; a child's WM_CREATE carries it as its creation parameter.
+struct MDICREATESTRUCT {
+    LPCSTR szClass;
+    LPCSTR szTitle;
+    HINSTANCE hOwner;
+    int x, y, cx, cy;
+    LONG style;
+    LPARAM lParam;  // the creation parameter of the child
+};
+// Creation parameter of an "MDICLIENT" window.
+struct CLIENTCREATESTRUCT {
+    HMENU hWindowMenu;    // popup that receives the window list; 0 = none
+    UINT idFirstChild;    // id of the first window-list entry
+};
+// lParam of WM_GETMINMAXINFO.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+constexpr UINT MDITILE_VERTICAL = 0x0000;
+constexpr UINT MDITILE_HORIZONTAL = 0x0001;
+constexpr UINT MDITILE_SKIPDISABLED = 0x0002;
+
+// Classes. System classes ("BUTTON", "EDIT", "LISTBOX", "COMBOBOX", "SCROLLBAR", "STATIC",
+// "MDICLIENT", the dialog class MAKEINTRESOURCE(32770)) answer GetClassInfo with
+// instance 0; class names compare without regard to case.
+ATOM RegisterClass(const WNDCLASS* wc);  // 0 when the name is taken or the record is bad
+BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* out);
+int GetClassName(HWND window, LPSTR buffer, int size);
+inline LPCSTR WC_DIALOG = MAKEINTRESOURCE(32770);
+
+// Creation and destruction. WM_NCCREATE and WM_CREATE (with the creation parameter in
+// CREATESTRUCT) reach the procedure before CreateWindow returns; a -1 answer to WM_CREATE
+// (or 0 to WM_NCCREATE) destroys the window and CreateWindow answers 0.
+HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
+                  int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+// WM_DESTROY goes to the window first, then to each child (children still exist while the
+// parent handles it); owned windows go first.
+BOOL DestroyWindow(HWND window);
+BOOL IsWindow(HWND window);
+HWND GetParent(HWND window);  // the parent of a child, the owner of a top-level window
+HWND GetWindow(HWND window, UINT relation);
+constexpr UINT GW_HWNDFIRST = 0;
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_OWNER = 4;
+constexpr UINT GW_CHILD = 5;
+int GetDlgCtrlID(HWND window);
+HWND GetDlgItem(HWND parent, int id);
+
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Window words. Offsets >= 0 index the class's window extra bytes.
+constexpr int GWL_WNDPROC = -4;
+constexpr int GWL_ID = -12;
+constexpr int GWL_STYLE = -16;
+constexpr int GWL_USERDATA = -21;
+std::intptr_t GetWindowLongPtr(HWND window, int index);
+std::intptr_t SetWindowLongPtr(HWND window, int index, std::intptr_t value);  // old value
+WORD GetWindowWord(HWND window, int index);
+WORD SetWindowWord(HWND window, int index, WORD value);
+constexpr int GCL_HCURSOR = -12;
+constexpr int GCL_HICON = -14;
+constexpr int GCL_HBRBACKGROUND = -10;
+constexpr int GCL_STYLE = -26;
+// Changes the class record every window of the class shares (e.g. its cursor).
+std::intptr_t SetClassLongPtr(HWND window, int index, std::intptr_t value);
+std::intptr_t GetClassLongPtr(HWND window, int index);
+
+// Text is kept as the bytes given; it is shown as UTF-8, and bytes that are not UTF-8
+// are shown as replacement characters without ever changing what is stored.
+BOOL SetWindowText(HWND window, LPCSTR text);
+int GetWindowText(HWND window, LPSTR buffer, int size);  // bytes copied, terminator excluded
+int GetWindowTextLength(HWND window);
+
+// Show, move, size.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_NORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+constexpr int SW_MAXIMIZE = 3;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_SHOWMINNOACTIVE = 7;
+constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+// A show without activation (SW_SHOWNA, SW_SHOWNOACTIVATE) of a window already visible
+// repaints it whole soon after. Answers whether the window was visible before.
+BOOL ShowWindow(HWND window, int command);
+BOOL IsWindowVisible(HWND window);
+BOOL IsIconic(HWND window);
+BOOL IsZoomed(HWND window);
+// x, y are in the parent's client coordinates (screen for top-level windows); the size is
+// the outer size. Sends WM_MOVE and WM_SIZE when they change.
+BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+BOOL GetWindowRect(HWND window, RECT* rect);  // outer rectangle, screen coordinates
+BOOL GetClientRect(HWND window, RECT* rect);  // (0, 0, client width, client height)
+BOOL ClientToScreen(HWND window, POINT* point);
+BOOL ScreenToClient(HWND window, POINT* point);
+BOOL EnableWindow(HWND window, BOOL enable);  // answers whether it was disabled before
+BOOL IsWindowEnabled(HWND window);
+HWND SetFocus(HWND window);  // previous focus window
+HWND GetFocus();
+HWND GetActiveWindow();
+HWND SetActiveWindow(HWND window);
+HWND SetCapture(HWND window);  // all mouse messages go to `window` until released
+BOOL ReleaseCapture();
+HWND GetCapture();
+BOOL GetCursorPos(POINT* point);  // screen coordinates of the pointer
+BOOL SetCursorPos(int x, int y);
+HWND WindowFromPoint(POINT screen);
+
+// Queue. One GUI thread owns the windows and the queue. PostMessage is safe from any
+// thread: from other threads it fills a fixed-size queue without allocating and wakes
+// the GUI thread (FALSE when that queue is full). A newer "VELLMIDI Time Indication" for
+// a window replaces one still waiting for it. SendMessage calls the procedure at once and
+// works only on the GUI thread (0 elsewhere).
+BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+// Posted and input messages first, in order; then WM_PAINT for invalid windows, then due
+// WM_TIMER. With nothing waiting it waits a few milliseconds for an event, then answers
+// FALSE, so a polling loop does not spin a core.
+BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
+// Waits for a message; FALSE for WM_QUIT, -1 for a bad record.
+BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);
+BOOL TranslateMessage(const MSG* msg);  // WM_KEYDOWN makes the next message a WM_CHAR
+LRESULT DispatchMessage(const MSG* msg);  // hwnd 0 is accepted and does nothing
+BOOL WaitMessage();
+// Numbers from 0xC000 on, the same for the same name (compared without regard to case)
+// in every module and, barring a collision of names, every process.
+UINT RegisterWindowMessage(LPCSTR name);
+DWORD GetMessageTime();
+
+// Window timers: WM_TIMER through the queue, never re-entrant, coalesced when late.
+UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
+BOOL KillTimer(HWND window, UINT id);
+
+// Painting requests (the drawing itself is in gdi.h).
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);  // null rect = whole client
+BOOL ValidateRect(HWND window, const RECT* rect);
+BOOL UpdateWindow(HWND window);  // sends WM_PAINT now when something is invalid
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+
+// Beeps: recorded for tests, a short system beep otherwise.
+BOOL MessageBeep(UINT type);
+
+// System metrics, from the running window system where it has them.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_CYCAPTION = 4;
+constexpr int SM_CXBORDER = 5;
+constexpr int SM_CYBORDER = 6;
+constexpr int SM_CYMENU = 15;
+constexpr int SM_CXFRAME = 32;
+constexpr int SM_CYFRAME = 33;
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+constexpr int SM_CXCURSOR = 13;
+constexpr int SM_CYCURSOR = 14;
+constexpr int SM_CXMENUCHECK = 71;
+constexpr int SM_CYMENUCHECK = 72;
+int GetSystemMetrics(int index);
+
+// System colours; a class background of index + 1 paints with the colour.
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_BACKGROUND = 1;
+constexpr int COLOR_ACTIVECAPTION = 2;
+constexpr int COLOR_INACTIVECAPTION = 3;
+constexpr int COLOR_MENU = 4;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
+constexpr int COLOR_MENUTEXT = 7;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+DWORD GetSysColor(int index);  // a COLORREF
+
+// Cursors and icons. System ones come with instance 0 and these names.
+inline LPCSTR IDC_ARROW = MAKEINTRESOURCE(32512);
+inline LPCSTR IDC_IBEAM = MAKEINTRESOURCE(32513);
+inline LPCSTR IDC_WAIT = MAKEINTRESOURCE(32514);
+inline LPCSTR IDC_CROSS = MAKEINTRESOURCE(32515);
+inline LPCSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
+inline LPCSTR IDI_EXCLAMATION = MAKEINTRESOURCE(32515);
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);  // 0 when there is no such resource
+HICON LoadIcon(HINSTANCE instance, LPCSTR name);
+// The shape stays until the next mouse move over a window, which takes its class cursor.
+HCURSOR SetCursor(HCURSOR cursor);
+BOOL DestroyCursor(HCURSOR cursor);
+BOOL DestroyIcon(HICON icon);
+
+// Virtual keys (wParam of WM_KEYDOWN).
+constexpr UINT VK_CANCEL = 0x03;
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
+constexpr UINT VK_MENU = 0x12;
+constexpr UINT VK_PAUSE = 0x13;
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_NEXT = 0x22;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_INSERT = 0x2D;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_F1 = 0x70;
+constexpr UINT VK_F4 = 0x73;
+constexpr UINT VK_F6 = 0x75;
+constexpr UINT VK_F10 = 0x79;
+constexpr UINT VK_OEM_MINUS = 0xBD;
+constexpr UINT VK_OEM_COMMA = 0xBC;
+constexpr UINT VK_OEM_PERIOD = 0xBE;
+// State of a key while a message is handled (high bit set while down).
+short GetKeyState(int virtualKey);
+
+// Menus. A menu resource is a table of items: a MF_POPUP item opens a popup whose items
+// follow up to an item with MF_END; an item with MF_END closes the table's top level.
+constexpr UINT MF_INSERT = 0x0000;
+constexpr UINT MF_STRING = 0x0000;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_BITMAP = 0x0004;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_MENUBARBREAK = 0x0020;
+constexpr UINT MF_MENUBREAK = 0x0040;
+constexpr UINT MF_END = 0x0080;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_SEPARATOR = 0x0800;
+constexpr UINT MF_HELP = 0x4000;  // popup placed at the right of the bar
+struct MenuTemplateItem {
+    UINT flags;
+    UINT id;
+    LPCSTR text;
+};
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name);  // a fresh copy each call; 0 when absent
+HMENU LoadMenuIndirect(const MenuTemplateItem* items);
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+BOOL DestroyMenu(HMENU menu);  // with its popups
+BOOL AppendMenu(HMENU menu, UINT flags, std::uintptr_t idOrPopup, LPCSTR text);
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+BOOL SetMenu(HWND window, HMENU menu);  // the old menu is not destroyed
+HMENU GetMenu(HWND window);
+HMENU GetSubMenu(HMENU menu, int position);  // 0 when that item is no popup
+int GetMenuItemCount(HMENU menu);  // -1 for a bad handle
+UINT GetMenuItemID(HMENU menu, int position);  // 0xFFFFFFFF for a popup or bad position
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // 0xFFFFFFFF when absent
+int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+// Answer the previous state, or -1 when the item is not found.
+int EnableMenuItem(HMENU menu, UINT item, UINT flags);
+int CheckMenuItem(HMENU menu, UINT item, UINT flags);
+// One bitmap for both states shows it always in the check column.
+BOOL SetMenuItemBitmaps(HMENU menu, UINT item, UINT flags, HBITMAP unchecked, HBITMAP checked);
+BOOL DrawMenuBar(HWND window);
+LONG GetMenuCheckMarkDimensions();  // width low word, height high word
+
+// Accelerators. Entries with FVIRTKEY match WM_KEYDOWN of that virtual key with the given
+// Ctrl/Shift/Alt state; others match the character of WM_CHAR, whatever key made it.
+constexpr BYTE FVIRTKEY = 0x01;
+constexpr BYTE FNOINVERT = 0x02;
+constexpr BYTE FSHIFT = 0x04;
+constexpr BYTE FCONTROL = 0x08;
+constexpr BYTE FALT = 0x10;
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);  // 0 when absent
+HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
+BOOL DestroyAcceleratorTable(HACCEL table);
+// On a match sends WM_COMMAND(cmd, lParam high word 1) to `window` and answers TRUE;
+// nothing is sent when a menu item with that id on the window's menu is greyed.
+int TranslateAccelerator(HWND window, HACCEL table, MSG* msg);
+
+// MDI.
+LRESULT DefFrameProc(HWND frame, HWND client, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefMDIChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
+// Ctrl+F4 closes the active child, Ctrl+F6 activates the next one.
+BOOL TranslateMDISysAccel(HWND client, MSG* msg);
+constexpr UINT MDI_FIRST_CHILD_ID = 65000;
+
