@@ -39,9 +39,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kConnectWaitMs = 5000;  // a running server answers at once unless it hangs
 
+// References by instance: an instance's strings go when it ends. Instance 0 is the
+// layer's own, for the handles it gives callbacks.
 struct StringEntry {
     std::string text;
-    int refs = 0;
+    std::map<DWORD, int> refs;
 };
 
 struct DataEntry {
@@ -145,30 +147,47 @@ Conversation* FindConv(HCONV h) {
     return it->second.get();
 }
 
-HSZ AddStringRef(const std::string& text) {
+HSZ AddStringRef(DWORD owner, const std::string& text) {
     State& s = S();
     const std::string key = Fold(text);
     auto found = s.stringByKey.find(key);
     if (found != s.stringByKey.end()) {
-        ++s.strings[found->second].refs;
+        ++s.strings[found->second].refs[owner];
         return found->second;
     }
     HSZ h = s.nextString++;
     if (h == 0) h = s.nextString++;
-    s.strings[h] = StringEntry{text, 1};
+    StringEntry entry;
+    entry.text = text;
+    entry.refs[owner] = 1;
+    s.strings[h] = std::move(entry);
     s.stringByKey[key] = h;
     return h;
 }
 
-bool ReleaseStringRef(HSZ h) {
-    State& s = S();
-    auto it = s.strings.find(h);
-    if (it == s.strings.end()) return false;
-    if (--it->second.refs <= 0) {
-        s.stringByKey.erase(Fold(it->second.text));
-        s.strings.erase(it);
-    }
+void ForgetIfUnused(std::unordered_map<HSZ, StringEntry>::iterator it) {
+    if (!it->second.refs.empty()) return;
+    S().stringByKey.erase(Fold(it->second.text));
+    S().strings.erase(it);
+}
+
+bool ReleaseStringRef(DWORD owner, HSZ h) {
+    auto it = S().strings.find(h);
+    if (it == S().strings.end()) return false;
+    auto ref = it->second.refs.find(owner);
+    if (ref == it->second.refs.end()) return false;
+    if (--ref->second <= 0) it->second.refs.erase(ref);
+    ForgetIfUnused(it);
     return true;
+}
+
+void ReleaseStringsOf(DWORD owner) {
+    for (auto it = S().strings.begin(); it != S().strings.end();) {
+        auto next = std::next(it);
+        it->second.refs.erase(owner);
+        ForgetIfUnused(it);
+        it = next;
+    }
 }
 
 const std::string* StringText(HSZ h) {
@@ -224,12 +243,12 @@ PFNCALLBACK CallbackOf(DWORD id) {
 
 HSZ TempString(const std::string& text) {
     std::lock_guard lock(S().mutex);
-    return AddStringRef(text);
+    return AddStringRef(0, text);
 }
 
 void DropTempString(HSZ h) {
     std::lock_guard lock(S().mutex);
-    ReleaseStringRef(h);
+    ReleaseStringRef(0, h);
 }
 
 void DeliverName(const Event& e, UINT type) {
@@ -664,6 +683,7 @@ BOOL DdeUninitialize(DWORD instance) {
         for (auto it = s.events.begin(); it != s.events.end();)
             it = it->instance == instance ? s.events.erase(it) : std::next(it);
         s.instances.erase(instance);
+        ReleaseStringsOf(instance);
         WakeIo();
     }
     StopProcessSide();
@@ -690,13 +710,13 @@ HSZ DdeCreateStringHandle(DWORD instance, LPCSTR text, int) {
         SetError(instance, DMLERR_INVALIDPARAMETER);
         return 0;
     }
-    return AddStringRef(text);
+    return AddStringRef(instance, text);
 }
 
 BOOL DdeFreeStringHandle(DWORD instance, HSZ hsz) {
     std::lock_guard lock(S().mutex);
     if (!FindInstance(instance)) return FALSE;
-    if (ReleaseStringRef(hsz)) return TRUE;
+    if (ReleaseStringRef(instance, hsz)) return TRUE;
     SetError(instance, DMLERR_INVALIDPARAMETER);
     return FALSE;
 }

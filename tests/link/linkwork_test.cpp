@@ -122,12 +122,11 @@ TEST_F(Linkwork, ARequestReachesTheServiceOfItsNameWithItsTerminatorAndIsLogged)
     const std::string clientLog = ReadFile("DDEClient.txt");
     EXPECT_EQ(clientLog.rfind("DDEClient Constructor\nCalling DdeInitialise\nInstance: ", 0), 0u);
     EXPECT_NE(clientLog.find("\nlpDdeProc: "), std::string::npos);
-    EXPECT_NE(clientLog.find("Creating ServerHandle\nCreating Client Handle\nCreating Topic Handle\n"
-                             "DDEClient Constructor complete\nRequesting Service PlayOpening "
-                             "Connection.\nCreating Service Name String Handle\nDispatching "
-                             "request: Play /tmp/tmp7.mid"),
-              std::string::npos)
-        << clientLog;
+    // The server's registration notice may come in between; it is answered on its own.
+    for (const char* part : {"Creating ServerHandle\nCreating Client Handle\nCreating Topic Handle\n"
+                             "DDEClient Constructor complete\nRequesting Service PlayOpening Connection.\n",
+                             "Creating Service Name String Handle\nDispatching request: Play /tmp/tmp7.mid"})
+        EXPECT_NE(clientLog.find(part), std::string::npos) << clientLog;
 }
 
 TEST_F(Linkwork, ASecondClientOrServerInOneProgramIsRefusedAndSendsNothing) {
