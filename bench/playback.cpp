@@ -119,10 +119,10 @@ void BM_PlayDenseMinuteIntoCapture(benchmark::State& state) {
         const std::size_t heard = std::min(stamps.size(), due.size());
         // Time zero of the grid: taken from the message least behind its millisecond.
         std::int64_t origin = INT64_MAX;
-        for (std::size_t i = 0; i < heard; ++i) origin = std::min(origin, stamps[i] - (due[i] + 1) * 1000LL);
+        for (std::size_t i = 0; i < heard; ++i) origin = std::min<std::int64_t>(origin, stamps[i] - (due[i] + 1) * std::int64_t{1000});
         std::vector<double> lateMs;
         for (std::size_t i = 0; i < heard; ++i)
-            lateMs.push_back((stamps[i] - origin - (due[i] + 1) * 1000LL) / 1000.0);
+            lateMs.push_back(static_cast<double>(stamps[i] - origin - (due[i] + 1) * std::int64_t{1000}) / 1000.0);
         state.counters["messages"] = static_cast<double>(due.size());
         state.counters["lost"] = static_cast<double>(due.size()) - static_cast<double>(std::min(stamps.size(), due.size()));
         state.counters["late_p50_ms"] = Percentile(lateMs, 0.50);

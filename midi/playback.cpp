@@ -89,11 +89,7 @@ void FindStartTempo(PlayInfo* info) {
         }
     }
     // From a start point the song plays at the tempo that holds there.
-    if (info->start != -1) {
-        const std::int32_t first = info->increment;
-        Reposition(info, info->start);
-        if (info->increment <= 0) info->increment = first;
-    }
+    if (info->start != -1) Reposition(info, info->start);
 }
 
 void SendInitialMessages(PlayInfo* info) {

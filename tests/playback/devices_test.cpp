@@ -46,6 +46,7 @@ TEST(TimerTest, EndingFromOutsideReturnsOnlyOnceNoCallbackRuns) {
 }
 
 struct ScriptCase {
+    const char* name;
     const char* text;
     bool ok;
     std::vector<std::pair<std::int64_t, std::uint32_t>> messages;
@@ -74,20 +75,21 @@ TEST_P(ScriptParseTest, ReadsTimedMessagesOrSaysWhichLineIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptParseTest,
     ::testing::Values(
-        ScriptCase{"1250000 90 3C 64\n1375000 3E 64\n", true, {{1250000, 0x643C90}, {1375000, 0x643E90}}, ""},
-        ScriptCase{"# a comment\n\n0 C5 07\r\n10 F8\n20 08\n", true, {{0, 0x07C5}, {10, 0xF8}, {20, 0x08C5}}, ""},
-        ScriptCase{"0 F2 01 02\n5 3C 64\n", false, {}, "line 2: data bytes without a status"},
-        ScriptCase{"0 3C 64\n", false, {}, "line 1: data bytes without a status"},
-        ScriptCase{"100 90 3C 64\n50 80 3C 40\n", false, {}, "line 2: time stamp goes backwards"},
-        ScriptCase{"0 90 3C\n", false, {}, "wrong number of data bytes"},
-        ScriptCase{"0 90 3C 64 01\n", false, {}, "more than three bytes"},
-        ScriptCase{"0 90 3C 80\n", false, {}, "data byte above 7F"},
-        ScriptCase{"0 F0 7E\n", false, {}, "system exclusive"},
-        ScriptCase{"0 9 3C 64\n", false, {}, "two hex digits"},
-        ScriptCase{"0 903C64\n", false, {}, "two hex digits"},
-        ScriptCase{"x 90 3C 64\n", false, {}, "expected a time stamp"},
-        ScriptCase{"5\n", false, {}, "no message bytes"},
-        ScriptCase{"99999999999999999999 90 3C 64\n", false, {}, "time stamp too large"}));
+        ScriptCase{"FullAndRunningStatus", "1250000 90 3C 64\n1375000 3E 64\n", true, {{1250000, 0x643C90}, {1375000, 0x643E90}}, ""},
+        ScriptCase{"CommentsBlankLinesAndKinds", "# a comment\n\n0 C5 07\r\n10 F8\n20 08\n", true, {{0, 0x07C5}, {10, 0xF8}, {20, 0x08C5}}, ""},
+        ScriptCase{"SystemCommonCancelsRunningStatus", "0 F2 01 02\n5 3C 64\n", false, {}, "line 2: data bytes without a status"},
+        ScriptCase{"DataFirst", "0 3C 64\n", false, {}, "line 1: data bytes without a status"},
+        ScriptCase{"TimeBackwards", "100 90 3C 64\n50 80 3C 40\n", false, {}, "line 2: time stamp goes backwards"},
+        ScriptCase{"TooFewDataBytes", "0 90 3C\n", false, {}, "wrong number of data bytes"},
+        ScriptCase{"TooManyBytes", "0 90 3C 64 01\n", false, {}, "more than three bytes"},
+        ScriptCase{"DataAbove7F", "0 90 3C 80\n", false, {}, "data byte above 7F"},
+        ScriptCase{"SystemExclusive", "0 F0 7E\n", false, {}, "system exclusive"},
+        ScriptCase{"OneHexDigit", "0 9 3C 64\n", false, {}, "two hex digits"},
+        ScriptCase{"BytesRunTogether", "0 903C64\n", false, {}, "two hex digits"},
+        ScriptCase{"NoTimeStamp", "x 90 3C 64\n", false, {}, "expected a time stamp"},
+        ScriptCase{"NoBytes", "5\n", false, {}, "no message bytes"},
+        ScriptCase{"HugeTimeStamp", "99999999999999999999 90 3C 64\n", false, {}, "time stamp too large"}),
+    [](const ::testing::TestParamInfo<ScriptCase>& p) { return std::string(p.param.name); });
 
 TEST(CaptureLineTest, FormatsTheTimeAndTheBytesAsHanded) {
     char line[48];

@@ -64,7 +64,10 @@ TEST_P(RecordDivisionTest, AQuarterNoteLasts240Milliseconds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Divisions, RecordDivisionTest,
-                         ::testing::Values(DivisionCase{480, 240, 480}, DivisionCase{96, 48, 96}));
+                         ::testing::Values(DivisionCase{480, 240, 480}, DivisionCase{96, 48, 96}),
+                         [](const ::testing::TestParamInfo<DivisionCase>& p) {
+                             return "Division" + std::to_string(p.param.division);
+                         });
 
 TEST_F(RecordTest, ClockAndActiveSensingAloneRecordNothing) {
     WriteScript("0 F8\n10000 FE\n20000 F8\n");
