@@ -1,4 +1,5 @@
-// A stand-in for one of the two programs, for the link's two-program tests. Built twice:
+// A stand-in for one of the two programs, for the link's two-program tests, on the window
+// class library like the programs themselves. Built twice:
 // as the editor (server "Vellumtide Editor", request "Notate") and as the sequencer
 // (server "Vellumtide Sequencer", requests "Sequence" and "Play"). Like the programs it
 // creates its server and client on a message it posts to itself once its window exists.
@@ -23,6 +24,8 @@
 
 #include "link/linkwork.h"
 #include "platform/user.h"
+#include "winlib/application.h"
+#include "winlib/window_object.h"
 
 namespace {
 
@@ -102,11 +105,12 @@ private:
     std::string name_;
 };
 
-void StartLink() {
-    peer.server = std::make_unique<DDEServer>(0, nullptr, kServerName);
+void StartLink(Window* owner) {
+    peer.window = owner->handle;
+    peer.server = std::make_unique<DDEServer>(GetModuleHandle(nullptr), owner, kServerName);
     for (const char* name : kRequests)
         peer.services.push_back(std::make_unique<RecordingService>(peer.server.get(), name));
-    peer.client = std::make_unique<DDEClient>(0, nullptr, kClientName, kPartnerName,
+    peer.client = std::make_unique<DDEClient>(GetModuleHandle(nullptr), owner, kClientName, kPartnerName,
                                               Env(kPartnerEnv).c_str());
     std::stringstream list(ForMe("LINK_PEER_SEND"));
     for (std::string item; std::getline(list, item, ',');)
@@ -114,45 +118,53 @@ void StartLink() {
     if (!peer.toSend.empty()) SetTimer(peer.window, kSendTimer, 1, nullptr);
 }
 
-LRESULT PeerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    static const UINT initMessage = RegisterWindowMessage("Vellumtide DDE Server Init");
-    if (message == initMessage) {
-        StartLink();
-        return 0;
+// The program's main window: it owns the link's message boxes and runs its timers.
+class PeerWindow : public Window {
+public:
+    PeerWindow() : Window(nullptr, kRole, 0, 0, 200, 100, nullptr) {}
+    MessageResult HandleMessage(const MessageRecord& msg) override {
+        static const UINT initMessage = RegisterWindowMessage("Vellumtide DDE Server Init");
+        if (msg.message == initMessage) {
+            StartLink(this);
+            return 0;
+        }
+        if (msg.message == WM_TIMER && msg.wParam == kQuitTimer) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        if (msg.message == WM_TIMER && msg.wParam == kSendTimer) {
+            KillTimer(handle, kSendTimer);
+            if (peer.sent < peer.toSend.size()) SendRequest(peer.toSend[peer.sent++]);
+            if (peer.sent < peer.toSend.size())
+                SetTimer(handle, kSendTimer, std::atoi(Env("LINK_PEER_GAP_MS", "100").c_str()),
+                         nullptr);
+            return 0;
+        }
+        return Window::HandleMessage(msg);
     }
-    if (message == WM_TIMER && wParam == kQuitTimer) {
-        PostQuitMessage(0);
-        return 0;
+};
+
+class PeerApplication : public Application {
+public:
+    PeerApplication() : Application(GetModuleHandle(nullptr), 0, "", SW_SHOWNORMAL, kRole) {}
+    void InitInstance() override {}
+    void InitMainWindow() override {
+        mainWindow = new PeerWindow;
+        mainWindow->Create();
+        PostMessage(mainWindow->handle, RegisterWindowMessage("Vellumtide DDE Server Init"), 0, 0);
+        SetTimer(mainWindow->handle, kQuitTimer,
+                 std::atoi(Env("LINK_PEER_LIFETIME_MS", "6000").c_str()), nullptr);
     }
-    if (message == WM_TIMER && wParam == kSendTimer) {
-        KillTimer(window, kSendTimer);
-        if (peer.sent < peer.toSend.size()) SendRequest(peer.toSend[peer.sent++]);
-        if (peer.sent < peer.toSend.size())
-            SetTimer(window, kSendTimer, std::atoi(Env("LINK_PEER_GAP_MS", "100").c_str()), nullptr);
-        return 0;
-    }
-    return DefWindowProc(window, message, wParam, lParam);
-}
+};
 
 }  // namespace
 
 int main() {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = PeerProc;
-    wc.lpszClassName = "LinkPeer";
-    RegisterClass(&wc);
-    peer.window = CreateWindow("LinkPeer", kRole, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
-    if (!peer.window) return 2;
-    PostMessage(peer.window, RegisterWindowMessage("Vellumtide DDE Server Init"), 0, 0);
-    SetTimer(peer.window, kQuitTimer, std::atoi(Env("LINK_PEER_LIFETIME_MS", "6000").c_str()), nullptr);
-    MSG msg;
-    while (GetMessage(&msg, 0, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    PeerApplication app;
+    const int code = app.Run();
+    // As the programs do: the link goes once the loop has ended.
     peer.client.reset();
     peer.services.clear();
     peer.server.reset();
-    DestroyWindow(peer.window);
-    return 0;
+    return code;
 }
