@@ -4,7 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "midi/file.h"
@@ -41,13 +45,20 @@ Song ReadOnePoint(const fs::path& path) {
     return song;
 }
 
-int RunTool(const std::vector<std::string>& words) {
+// Runs the tool without a shell; its standard output goes to `output` when one is named.
+int RunTool(const std::vector<std::string>& words, const fs::path& output = {}) {
     const std::string tool = std::string(VELL_BIN_DIR) + "/vellumtide";
     std::vector<char*> argv{const_cast<char*>(tool.c_str())};
     for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid;
-    if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -100,4 +111,22 @@ TEST_F(TrackCopy, RefusesBadArgumentsAndUnwritablePlacesWithoutLeavingAFile) {
     EXPECT_EQ(RunTool({"copy", (dir / "missing.mid").string(), (dir / "o.mid").string()}), 1);
     EXPECT_EQ(RunTool({"copy", good, (dir / "no-such-dir" / "o.mid").string()}), 1);
     EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(TrackCopy, DumpOnePointShowsNotesWithDurationsAndNoNoteOffs) {
+    const std::string scale = std::string(VELL_CORPUS) + "/smf/test-c-major-scale.mid";
+    ASSERT_EQ(RunTool({"dump", "--one-point", scale}, dir / "one.txt"), 0);
+    ASSERT_EQ(RunTool({"dump", scale}, dir / "two.txt"), 0);
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string one = read(dir / "one.txt"), two = read(dir / "two.txt");
+    EXPECT_NE(one.find("track 1, 22 events\n"), std::string::npos) << one;
+    EXPECT_NE(two.find("track 1, 30 events\n"), std::string::npos) << two;
+    EXPECT_NE(one.find("         0        0  90 3C 7F  dur 96\n"), std::string::npos) << one;
+    EXPECT_EQ(one.find("  80 "), std::string::npos) << one;
+    EXPECT_EQ(two.find(" dur "), std::string::npos) << two;
 }

@@ -32,8 +32,10 @@ public:
     }
     Output& Num(long long v, int width = 0) {
         const bool negative = v < 0;
-        const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(v) : v;
-        if (magnitude <= 0xFFFFFFFFu) return Digits(static_cast<std::uint32_t>(magnitude), negative, width);
+        const unsigned long long magnitude =
+            negative ? 0ULL - static_cast<unsigned long long>(v) : v;
+        if (magnitude <= 0xFFFFFFFFu)
+            return Digits(static_cast<std::uint32_t>(magnitude), negative, width);
         char digits[24];
         const int n = std::snprintf(digits, sizeof digits, "%*lld", width, v);
         Room(static_cast<std::size_t>(n));
@@ -96,7 +98,9 @@ private:
     char* p_;
 };
 
-bool IsTextMeta(std::uint8_t type) { return type >= META_TEXT && type <= META_CUE_POINT; }
+bool IsTextMeta(std::uint8_t type) {
+    return type >= META_TEXT && type <= META_CUE_POINT;
+}
 
 void PrintMetaData(Output& out, const MidiEvent* e) {
     const int length = e->length;
@@ -145,6 +149,10 @@ void PrintTrackEvents(Output& out, ListNode* track, bool showDurations) {
 
 bool ParseOptions(const Args& args, DumpOptions* options) {
     for (const std::string& a : args) {
+        if (a == "--one-point") {
+            options->showDurations = true;
+            continue;
+        }
         if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "vellumtide dump: unknown option `%s'\n", a.c_str());
             return false;
@@ -156,7 +164,7 @@ bool ParseOptions(const Args& args, DumpOptions* options) {
         options->file = a;
     }
     if (options->file.empty()) {
-        std::fprintf(stderr, "usage: vellumtide dump FILE.mid\n");
+        std::fprintf(stderr, "usage: vellumtide dump [--one-point] FILE.mid\n");
         return false;
     }
     return true;
@@ -173,13 +181,18 @@ int CommandDump(const Args& args) {
     if (!file) return 1;  // the library has said why on the error stream
 
     Output out(stdout);
-    out.Str("format ").Num(header.format).Str(", ").Num(header.numTracks).Str(" tracks, division ")
+    out.Str("format ")
+        .Num(header.format)
+        .Str(", ")
+        .Num(header.numTracks)
+        .Str(" tracks, division ")
         .Num(header.division);
     out.EndLine();
     for (int i = 0; i < header.numTracks; ++i) {
         if (Midi_FileSkipToNextChunk(file, "MTrk") != 0) break;
         ListNode* track = Midi_FileReadTrack(file);
         Midi_TrackAggregateDeltas(track);
+        if (options.showDurations) Midi_TrackConvertToOnePointRepre(track);
         long long events = 0;  // a list's own length is 16 bits
         for (ListNode* n = track; n; n = n->next) ++events;
         out.Str("track ").Num(i + 1).Str(", ").Num(events).Str(" events");
