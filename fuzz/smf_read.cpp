@@ -93,9 +93,8 @@ bool WriteAll(const char* path, const MidiHeader& header, const std::vector<Trac
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Scratch input = MakeScratch("smf-in");
     static const bool quiet = [] {
-        vell::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) {
-            return IDOK;
-        });
+        vell::testing::SetMessageBoxHook(
+            [](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
         return true;
     }();
     (void)quiet;

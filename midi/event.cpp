@@ -82,8 +82,7 @@ MidiEvent* Midi_EventCreateKeySigEvt(std::int32_t time, std::int8_t sharpsOrFlat
 }
 
 std::int32_t Midi_EventConvertTempoToBPM(const MidiEvent* event) {
-    if (!event || event->status != MIDI_META || event->metaType != META_TEMPO ||
-        event->length < 3)
+    if (!event || event->status != MIDI_META || event->metaType != META_TEMPO || event->length < 3)
         return 0;
     const std::int32_t tempo = event->data[0] * 65536 + event->data[1] * 256 + event->data[2];
     if (tempo == 0) return 0;  // no tempo stored: nothing to divide by
@@ -95,7 +94,8 @@ ListNode* Midi_EventCreateList(MidiEvent* event, int keep) {
     std::size_t size = 11;
     if (event->status == MIDI_META) {
         // A node size is 16 bits: a longer meta event would wrap it and overrun the copy.
-        if (event->length < 0 || static_cast<std::size_t>(event->length) + 11 + LIST_LINK_SIZE > 0xFFFF) {
+        if (event->length < 0 ||
+            static_cast<std::size_t>(event->length) + 11 + LIST_LINK_SIZE > 0xFFFF) {
             if (!keep) std::free(event);
             return nullptr;
         }

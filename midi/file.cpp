@@ -166,7 +166,9 @@ MidiEvent* ReadBufferOfSize(std::size_t size) {
     return readBuffer;
 }
 
-std::int32_t ClampTime(std::int64_t t) { return t > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(t); }
+std::int32_t ClampTime(std::int64_t t) {
+    return t > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(t);
+}
 
 MidiEvent* ReadChannelEvent(MidiFile* f, std::uint8_t status, int firstData, std::int64_t delta) {
     const int count = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
@@ -203,7 +205,8 @@ MidiFile* NewHandle(HMMIO handle, int mode) {
     auto* f = static_cast<MidiFile*>(std::calloc(1, sizeof(MidiFile)));
     // Mapped, not from the heap: a large heap request right after a piece's nodes were
     // freed makes the allocator consolidate them all, which doubles the cost of reading.
-    void* buffer = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* buffer =
+        mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (!f || buffer == MAP_FAILED) {
         Report(ERROR_FATAL, "Unable to allocate MIDI file handle.", __LINE__);
         std::free(f);
@@ -230,7 +233,9 @@ std::int64_t FileSize(HMMIO handle) {
     return end < 0 ? 0 : end;
 }
 
-std::uint16_t BigEndian16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] << 8 | p[1]); }
+std::uint16_t BigEndian16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
 std::uint32_t BigEndian32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
            static_cast<std::uint32_t>(p[2]) << 8 | p[3];
@@ -285,8 +290,8 @@ MidiFile* OpenForWriting(const char* name, const MidiHeader* header) {
     static unsigned counter = 0;
     const std::string temp =
         std::string(name) + ".part" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const HMMIO handle =
-        mmioOpen(const_cast<LPSTR>(temp.c_str()), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
+    const HMMIO handle = mmioOpen(const_cast<LPSTR>(temp.c_str()), nullptr,
+                                  MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
     if (!handle) {
         ReportName("Unable to open file: %s", name, __LINE__);
         return nullptr;
@@ -302,8 +307,16 @@ MidiFile* OpenForWriting(const char* name, const MidiHeader* header) {
         Report(ERROR_FATAL, "Unable to allocate MIDI file handle.", __LINE__);
         return nullptr;
     }
-    const std::uint8_t chunk[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6,
-                                    0, static_cast<std::uint8_t>(header->format),
+    const std::uint8_t chunk[14] = {'M',
+                                    'T',
+                                    'h',
+                                    'd',
+                                    0,
+                                    0,
+                                    0,
+                                    6,
+                                    0,
+                                    static_cast<std::uint8_t>(header->format),
                                     static_cast<std::uint8_t>(header->numTracks >> 8),
                                     static_cast<std::uint8_t>(header->numTracks),
                                     static_cast<std::uint8_t>(header->division >> 8),
@@ -314,10 +327,9 @@ MidiFile* OpenForWriting(const char* name, const MidiHeader* header) {
 }
 
 void WriteLengthField(MidiFile* f, std::int32_t length) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(length >> 24),
-                                   static_cast<std::uint8_t>(length >> 16),
-                                   static_cast<std::uint8_t>(length >> 8),
-                                   static_cast<std::uint8_t>(length)};
+    const std::uint8_t bytes[4] = {
+        static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+        static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
     if (!SeekBy(f, -static_cast<std::int64_t>(length) - 4)) return;
     WriteRaw(f, bytes, 4);
     SeekBy(f, length);
@@ -350,7 +362,8 @@ MidiFile* Midi_FileOpen(const char* name, MidiHeader* header, int mode) {
         return nullptr;
     }
     if (!name) name = "";
-    return mode == MIDI_FILE_WRITE ? OpenForWriting(name, header) : OpenForReading(name, header, mode);
+    return mode == MIDI_FILE_WRITE ? OpenForWriting(name, header)
+                                   : OpenForReading(name, header, mode);
 }
 
 int Midi_FileClose(MidiFile* file) {
@@ -363,7 +376,8 @@ int Midi_FileClose(MidiFile* file) {
     bool ok = closed && !file->failed;
     if (file->tempName) {
         struct stat existing;
-        if (ok && stat(file->finalName, &existing) == 0) chmod(file->tempName, existing.st_mode & 07777);
+        if (ok && stat(file->finalName, &existing) == 0)
+            chmod(file->tempName, existing.st_mode & 07777);
         if (ok && std::rename(file->tempName, file->finalName) != 0) ok = false;
         if (!ok) std::remove(file->tempName);
     }
@@ -429,7 +443,8 @@ MidiEvent* Midi_FileReadNextEvent(MidiFile* file) {
 
         if (!(byte & 0x80)) {
             const std::uint8_t running = readRunningStatus;
-            if (running < 0x80 || running >= 0xF0) return EndTrack(file, "Unsupported event.", __LINE__);
+            if (running < 0x80 || running >= 0xF0)
+                return EndTrack(file, "Unsupported event.", __LINE__);
             return ReadChannelEvent(file, running, byte, delta);
         }
         const auto status = static_cast<std::uint8_t>(byte);
@@ -469,7 +484,8 @@ MidiEvent* Midi_FileReadNextEvent(MidiFile* file) {
         e->status = MIDI_META;
         e->metaType = static_cast<std::uint8_t>(type);
         e->length = static_cast<std::int32_t>(length);
-        if (!ReadChunkBytes(file, e->data, length)) return EndTrack(file, "Chunk too short.", __LINE__);
+        if (!ReadChunkBytes(file, e->data, length))
+            return EndTrack(file, "Chunk too short.", __LINE__);
         e->data[length] = 0;
         return e;
     }
@@ -492,7 +508,8 @@ int Midi_FileReadVarNum(MidiFile* file, std::uint32_t* value) {
 
 int Midi_FileReadBytes(MidiFile* file, void* buffer, std::uint16_t count) {
     if (count > file->remaining) {
-        const std::uint32_t left = file->remaining > 0 ? static_cast<std::uint32_t>(file->remaining) : 0;
+        const std::uint32_t left =
+            file->remaining > 0 ? static_cast<std::uint32_t>(file->remaining) : 0;
         ReadChunkBytes(file, buffer, left);
         file->remaining = 0;
         Report(ERROR_NONFATAL, "Chunk too short.", __LINE__);
@@ -560,7 +577,8 @@ int Midi_FileWriteEvent(MidiFile* file, const MidiEvent* event) {
     if (delta > kMaxVarNum) delta = kMaxVarNum;
     Midi_FileWriteVarNum(file, static_cast<std::uint32_t>(delta));
     if (meta) {
-        const std::uint32_t length = event->length > 0 ? static_cast<std::uint32_t>(event->length) : 0;
+        const std::uint32_t length =
+            event->length > 0 ? static_cast<std::uint32_t>(event->length) : 0;
         const std::uint8_t head[2] = {MIDI_META, event->metaType};
         WriteCounted(file, head, 2);
         Midi_FileWriteVarNum(file, length);

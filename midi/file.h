@@ -21,9 +21,9 @@ struct MidiFile {
     std::int32_t lastTime;    // absolute time of the last event written to the chunk
 
     // The reader's and writer's own bookkeeping.
-    std::int64_t position;  // logical offset in the file
-    std::int64_t fileSize;  // bounds the chunk lengths a file may claim
-    std::uint8_t failed;    // a write, seek or close went wrong since opening
+    std::int64_t position;           // logical offset in the file
+    std::int64_t fileSize;           // bounds the chunk lengths a file may claim
+    std::uint8_t failed;             // a write, seek or close went wrong since opening
     std::uint8_t warnedUnsupported;  // "Unsupported event." shown for the current chunk
     std::uint8_t warnedTooLarge;     // an oversized meta event skipped in the current chunk
     std::uint8_t writing;            // the buffer holds bytes to write, not bytes read ahead

@@ -58,9 +58,12 @@ MmioFile Release(HMMIO handle) {
 const char* StdioMode(DWORD flags) {
     const bool create = flags & MMIO_CREATE;
     switch (flags & 0x3) {
-        case MMIO_WRITE: return create ? "wb" : "r+b";
-        case MMIO_READWRITE: return create ? "w+b" : "r+b";
-        default: return "rb";
+        case MMIO_WRITE:
+            return create ? "wb" : "r+b";
+        case MMIO_READWRITE:
+            return create ? "w+b" : "r+b";
+        default:
+            return "rb";
     }
 }
 
@@ -74,7 +77,8 @@ HMMIO mmioOpen(LPSTR name, MMIOINFO*, DWORD flags) {
     // allocator's free lists (see the MIDI reader's throughput).
     void* buffer = nullptr;
     if (flags & MMIO_ALLOCBUF) {
-        buffer = mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        buffer =
+            mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (buffer == MAP_FAILED) buffer = nullptr;
         if (buffer) std::setvbuf(file, static_cast<char*>(buffer), _IOFBF, kBufferSize);
     }

@@ -67,7 +67,8 @@ std::size_t Count(const Song& s, std::uint8_t kindOrMeta, bool meta = false) {
     std::size_t n = 0;
     for (const auto& t : s.tracks)
         for (const auto& r : t)
-            n += meta ? (r[4] == 0xFF && r[5] == kindOrMeta) : (r[4] != 0xFF && (r[4] & 0xF0) == kindOrMeta);
+            n += meta ? (r[4] == 0xFF && r[5] == kindOrMeta)
+                      : (r[4] != 0xFF && (r[4] & 0xF0) == kindOrMeta);
     return n;
 }
 
@@ -136,7 +137,8 @@ TEST_F(CorpusTest, NotableFilesReadAsTheyAsk) {
         EXPECT_EQ(song.opened, c.opens) << c.file;
         ASSERT_EQ(warnings.size(), c.said.size()) << c.file;
         for (std::size_t i = 0; i < warnings.size(); ++i)
-            EXPECT_NE(warnings[i].find(c.said[i]), std::string::npos) << c.file << ": " << warnings[i];
+            EXPECT_NE(warnings[i].find(c.said[i]), std::string::npos)
+                << c.file << ": " << warnings[i];
         if (c.noteOns) {
             EXPECT_EQ(Count(song, 0x90), c.noteOns) << c.file;
         }

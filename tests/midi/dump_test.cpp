@@ -35,7 +35,8 @@ TEST(Dump, PrintsTheHeaderThenEveryTrackWithAbsoluteTicksAndDeltas) {
     const ToolRun run = Dump(std::string(VELL_EXAMPLES) + "/c-major-scale.mid");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.rfind("format 1, 2 tracks, division 480\ntrack 1, 5 events\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("format 1, 2 tracks, division 480\ntrack 1, 5 events\n", 0), 0u)
+        << run.out;
     for (const char* line : {"         0        0  FF 03 \"C major scale\"\n",
                              "         0        0  FF 51 07 A1 20\n", "track 2, 19 events\n",
                              "       480       24  90 3E 50\n", "      3840     3840  FF 2F\n"})
@@ -50,12 +51,14 @@ TEST(Dump, RefusedFileExitsNonzeroWithTheLibrarysMessage) {
 }
 
 TEST(Dump, EveryCorpusFilePrintsOrIsRefused) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(VELL_CORPUS) + "/smf")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(VELL_CORPUS) + "/smf")) {
         if (entry.path().extension() != ".mid") continue;
         const ToolRun run = Dump(entry.path());
         const bool printed = run.status == 0 && run.out.rfind("format ", 0) == 0;
         const bool refused = run.status == 1 && run.out.empty() && !run.err.empty();
-        EXPECT_TRUE(printed || refused) << entry.path() << " status " << run.status << "\n" << run.err;
+        EXPECT_TRUE(printed || refused) << entry.path() << " status " << run.status << "\n"
+                                        << run.err;
     }
 }
 

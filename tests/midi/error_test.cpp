@@ -1,9 +1,10 @@
+#include "midi/error.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "midi/error.h"
 #include "platform/testing.h"
 #include "platform/user.h"
 

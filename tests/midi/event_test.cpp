@@ -1,10 +1,11 @@
+#include "midi/event.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "midi/event.h"
 #include "midi/list.h"
 
 namespace {
@@ -77,8 +78,8 @@ TEST(Event, TempoConversionIsZeroForAnythingButATempo) {
 }
 
 TEST(Event, TimeSignatureStoresThePowerOfTwoOfTheDenominator) {
-    const std::pair<std::uint8_t, std::uint8_t> cases[] = {
-        {4, 2}, {8, 3}, {6, 2}, {1, 0}, {0, 0}, {2, 1}, {32, 5}, {255, 7}};
+    const std::pair<std::uint8_t, std::uint8_t> cases[] = {{4, 2}, {8, 3}, {6, 2},  {1, 0},
+                                                           {0, 0}, {2, 1}, {32, 5}, {255, 7}};
     for (auto [denominator, power] : cases) {
         MidiEvent* e = Midi_EventCreateTimeSigEvt(0, 3, denominator);
         EXPECT_EQ(MetaData(e), (std::vector<std::uint8_t>{3, power, 0, 0})) << int(denominator);

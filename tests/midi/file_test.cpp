@@ -1,3 +1,6 @@
+#include "midi/file.h"
+
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,13 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "midi/file.h"
 #include "platform/testing.h"
 #include "platform/user.h"
 
@@ -29,14 +30,27 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 Bytes Header(std::uint16_t format, std::uint16_t tracks, std::uint16_t division) {
-    return Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, std::uint8_t(format >> 8), std::uint8_t(format),
-                 std::uint8_t(tracks >> 8), std::uint8_t(tracks), std::uint8_t(division >> 8),
+    return Bytes{'M',
+                 'T',
+                 'h',
+                 'd',
+                 0,
+                 0,
+                 0,
+                 6,
+                 std::uint8_t(format >> 8),
+                 std::uint8_t(format),
+                 std::uint8_t(tracks >> 8),
+                 std::uint8_t(tracks),
+                 std::uint8_t(division >> 8),
                  std::uint8_t(division)};
 }
 Bytes Chunk(const char* id, const Bytes& body) {
     return Bytes(id, id + 4) + Be32(static_cast<std::uint32_t>(body.size())) + body;
 }
-Bytes Track(const Bytes& body) { return Chunk("MTrk", body); }
+Bytes Track(const Bytes& body) {
+    return Chunk("MTrk", body);
+}
 
 int OpenDescriptors() {
     int n = 0;
@@ -55,11 +69,15 @@ struct Ev {
     bool operator==(const Ev&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Ev& e) {
-    return os << "{" << e.time << " " << std::hex << e.status << " " << e.a << " " << e.b << std::dec
-              << " '" << e.data << "'}";
+    return os << "{" << e.time << " " << std::hex << e.status << " " << e.a << " " << e.b
+              << std::dec << " '" << e.data << "'}";
 }
-Ev Note(std::int32_t t, int status, int a, int b) { return {t, status, a, b, ""}; }
-Ev Meta(std::int32_t t, int type, std::string data) { return {t, 0xFF, type, 0, data}; }
+Ev Note(std::int32_t t, int status, int a, int b) {
+    return {t, status, a, b, ""};
+}
+Ev Meta(std::int32_t t, int type, std::string data) {
+    return {t, 0xFF, type, 0, data};
+}
 
 std::vector<Ev> Events(ListNode* list) {
     std::vector<Ev> out;
@@ -92,8 +110,9 @@ protected:
     }
     std::string Write(const Bytes& bytes, const std::string& name = "in.mid") {
         const std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     static Bytes Contents(const std::string& path) {
@@ -166,8 +185,8 @@ TEST_F(MidiFileTest, RefusedFilesAreWarnedAboutAndClosed) {
          "File %s is not a standard midi format file.", false},
         {"riff.mid", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96},
          "File %s is not a standard midi format file.", false},
-        {"short.mid", Bytes{'M', 'T', 'h', 'd', 0, 0}, "File %s is not a standard midi format file.",
-         false},
+        {"short.mid", Bytes{'M', 'T', 'h', 'd', 0, 0},
+         "File %s is not a standard midi format file.", false},
         {"empty.mid", Bytes{}, "File %s is not a standard midi format file.", false},
         {"smpte.mid", Header(1, 2, 0xE728),
          "File %s uses SMPTE timing formatted.\nThis is not supported at present.", true},
@@ -195,9 +214,9 @@ TEST_F(MidiFileTest, RefusedFilesAreWarnedAboutAndClosed) {
 }
 
 TEST_F(MidiFileTest, AnyFormatOpensAndOtherChunksArePassedOver) {
-    const std::string path =
-        Write(Header(2, 2, 96) + Chunk("XFih", Bytes{1, 2, 3}) + Track({}) +
-              Chunk("Junk", Bytes(300, 0x90)) + Track(Bytes{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}));
+    const std::string path = Write(Header(2, 2, 96) + Chunk("XFih", Bytes{1, 2, 3}) + Track({}) +
+                                   Chunk("Junk", Bytes(300, 0x90)) +
+                                   Track(Bytes{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}));
     MidiHeader h{};
     const auto tracks = ReadAll(path, &h);
     EXPECT_EQ(h.format, 2);
@@ -225,12 +244,11 @@ TEST_F(MidiFileTest, WriterLayoutRestartsRunningStatusAtChunksAndAfterMetas) {
     EXPECT_EQ(Midi_FileWriteTrack(f, LIST_First(one)), 0);
     EXPECT_EQ(Midi_FileWriteTrack(f, two), 0);
     EXPECT_EQ(Midi_FileClose(f), 0);
-    EXPECT_EQ(Contents(path),
-              Header(1, 2, 480) +
-                  Track({0x00, 0x90, 60, 100, 0x00, 64, 100, 0x83, 0x60, 60, 0,  // running
-                         0x00, 0xFF, 0x06, 0x01, 'A',                           // meta
-                         0x14, 0x90, 64, 0, 0x00, 0xC0, 5}) +
-                  Track({0x81, 0x00, 0x90, 67, 1}));
+    EXPECT_EQ(Contents(path), Header(1, 2, 480) + Track({0x00, 0x90, 60,   100,  0x00, 64,   100,
+                                                         0x83, 0x60, 60,   0,          // running
+                                                         0x00, 0xFF, 0x06, 0x01, 'A',  // meta
+                                                         0x14, 0x90, 64,   0,    0x00, 0xC0, 5}) +
+                                  Track({0x81, 0x00, 0x90, 67, 1}));
     LIST_DestroyList(one);
     LIST_DestroyList(two);
 }
@@ -256,13 +274,13 @@ TEST_F(MidiFileTest, WriterRefusesUnsupportedStatusesWithoutWritingAndClampsBack
 }
 
 TEST_F(MidiFileTest, SystemExclusiveIsPassedOverKeepingTimesAndRunningStatus) {
-    const std::string path = Write(
-        Header(0, 1, 96) +
-        Track({0x00, 0x90, 60, 100,                 //
-               0x10, 0xF0, 0x03, 0x7E, 0x7F, 0xF7,  // dropped, its delta carried on
-               0x20, 62, 100,                       // running status from before the sysex
-               0x01, 0xF7, 0x02, 0x01, 0x02,        // a second one: no second warning
-               0x02, 0xFF, 0x2F, 0x00}));
+    const std::string path =
+        Write(Header(0, 1, 96) +
+              Track({0x00, 0x90, 60,   100,               //
+                     0x10, 0xF0, 0x03, 0x7E, 0x7F, 0xF7,  // dropped, its delta carried on
+                     0x20, 62,   100,                     // running status from before the sysex
+                     0x01, 0xF7, 0x02, 0x01, 0x02,        // a second one: no second warning
+                     0x02, 0xFF, 0x2F, 0x00}));
     const auto tracks = ReadAll(path);
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(tracks[0], (std::vector<Ev>{Note(0, 0x90, 60, 100), Note(0x30, 0x90, 62, 100),
@@ -284,7 +302,8 @@ TEST_F(MidiFileTest, DamagedTracksEndEarlyWithAWarningAndKeepWhatWasRead) {
         {"delta cut by the chunk end", good + Bytes{0x81, 0x80}, "File error."},
         {"delta longer than four bytes", good + Bytes{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1},
          "File error."},
-        {"meta longer than its chunk", good + Bytes{0x00, 0xFF, 0x01, 0x7F, 'x'}, "Chunk too short."},
+        {"meta longer than its chunk", good + Bytes{0x00, 0xFF, 0x01, 0x7F, 'x'},
+         "Chunk too short."},
         {"event cut by the chunk end", good + Bytes{0x00, 0x90, 62}, "Chunk too short."},
     };
     for (const auto& c : cases) {
@@ -307,7 +326,8 @@ TEST_F(MidiFileTest, ChunkLengthsBeyondTheFileAreBoundedAndNeverLoop) {
     for (std::uint32_t length : lengths) {
         warnings.clear();
         // As the only track: read up to the end of the file.
-        std::string path = Write(Header(0, 1, 96) + Bytes{'M', 'T', 'r', 'k'} + Be32(length) + body);
+        std::string path =
+            Write(Header(0, 1, 96) + Bytes{'M', 'T', 'r', 'k'} + Be32(length) + body);
         auto tracks = ReadAll(path);
         ASSERT_EQ(tracks.size(), 1u) << length;
         EXPECT_EQ(tracks[0], (std::vector<Ev>{Note(0, 0x90, 60, 100), Note(0x10, 0x90, 60, 0)}));
@@ -338,7 +358,8 @@ TEST_F(MidiFileTest, MetaEventTooLargeForAListNodeIsSkipped) {
 }
 
 TEST_F(MidiFileTest, RunningStatusCarriesAcrossChunksButNotAcrossFiles) {
-    const std::string a = Write(Header(1, 2, 96) + Track({0x00, 0x92, 60, 1}) + Track({0x05, 61, 1}), "a.mid");
+    const std::string a =
+        Write(Header(1, 2, 96) + Track({0x00, 0x92, 60, 1}) + Track({0x05, 61, 1}), "a.mid");
     const std::string b = Write(Header(0, 1, 96) + Track({0x05, 61, 1}), "b.mid");
     const auto first = ReadAll(a);
     ASSERT_EQ(first.size(), 2u);
@@ -360,8 +381,9 @@ TEST_F(MidiFileTest, ChunkPrimitivesStayWithinTheChunk) {
     EXPECT_EQ(Midi_FileReadBytes(f, buf, 2), 0);
     ::testing::internal::CaptureStderr();
     EXPECT_NE(Midi_FileRewindNBytes(f, 3), 0);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Attempt to rewind beyond chunk boundary."),
-              std::string::npos);
+    EXPECT_NE(
+        ::testing::internal::GetCapturedStderr().find("Attempt to rewind beyond chunk boundary."),
+        std::string::npos);
     EXPECT_EQ(Midi_FileRewindNBytes(f, 1), 0);
     EXPECT_EQ(f->remaining, 4);
     EXPECT_EQ(Midi_FileFfwdNBytes(f, 1), 0);
@@ -463,14 +485,18 @@ ListNode* ScaleTempoTrack() {
 }
 ListNode* ScalePianoTrack() {
     ListNode* t = nullptr;
-    t = LIST_Nconc(t, Midi_EventCreateList(Midi_EventCreateTextEvt(META_TRACK_NAME, 0, "Piano"), 0));
+    t = LIST_Nconc(t,
+                   Midi_EventCreateList(Midi_EventCreateTextEvt(META_TRACK_NAME, 0, "Piano"), 0));
     t = LIST_Nconc(t, Midi_EventCreateList(Midi_EventCreateSoundEvt(0xC0, 0, 0, 0, 0), 0));
     const int pitches[] = {60, 62, 64, 65, 67, 69, 71, 72};
     for (int i = 0; i < 8; ++i) {
-        t = LIST_Nconc(t, Midi_EventCreateList(Midi_EventCreateSoundEvt(0x90, i * 480, 0, pitches[i], 80), 0));
-        t = LIST_Nconc(t, Midi_EventCreateList(Midi_EventCreateSoundEvt(0x80, i * 480 + 456, 0, pitches[i], 64), 0));
+        t = LIST_Nconc(
+            t, Midi_EventCreateList(Midi_EventCreateSoundEvt(0x90, i * 480, 0, pitches[i], 80), 0));
+        t = LIST_Nconc(t, Midi_EventCreateList(
+                              Midi_EventCreateSoundEvt(0x80, i * 480 + 456, 0, pitches[i], 64), 0));
     }
-    t = LIST_Nconc(t, Midi_EventCreateList(Midi_EventCreateTextEvt(META_END_OF_TRACK, 8 * 480, ""), 0));
+    t = LIST_Nconc(
+        t, Midi_EventCreateList(Midi_EventCreateTextEvt(META_END_OF_TRACK, 8 * 480, ""), 0));
     return LIST_First(t);
 }
 
