@@ -48,7 +48,6 @@ BOOL Dialog::IsDialog() const { return TRUE; }
 
 void Dialog::Create() {
     modal = 0;
-    ended_ = false;
     RegisterWindowClass();
     const HWND created =
         CreateDialogParam(ProgramInstance(), MAKEINTRESOURCE(id), parent ? parent->handle : 0,
@@ -58,7 +57,6 @@ void Dialog::Create() {
 
 int Dialog::Execute() {
     modal = 1;
-    ended_ = false;
     RegisterWindowClass();
     return static_cast<int>(DialogBoxParam(ProgramInstance(), MAKEINTRESOURCE(id),
                                            parent ? parent->handle : 0, DialogProcedure,
@@ -68,7 +66,6 @@ int Dialog::Execute() {
 void Dialog::Destroy() { EndModal(kEndedByClose); }
 
 void Dialog::EndModal(int result) {
-    ended_ = true;
     if (handle) EndDialog(handle, result);
 }
 
@@ -118,10 +115,9 @@ MessageResult Dialog::HandleMessage(const MessageRecord& msg) {
         Destroy();
         return 0;
     case WM_DESTROY:
-        // Ending again here would overwrite the result of a dialog already ended.
-        if (!ended_) Destroy();
-        // The window is gone: a handle the platform may hand out again must not
-        // still lead here.
+        Destroy();
+        // The binding ends with the window, so a dialog object run again and again
+        // does not pile up stale entries (whose handles the platform hands out again).
         TheWindowTable().Unregister(this);
         handle = 0;
         return 0;

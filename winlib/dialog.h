@@ -31,7 +31,6 @@ public:
 
 private:
     void DispatchScroll(const MessageRecord& msg);
-    bool ended_ = false;
 };
 
 // The procedure every library dialog runs through; binds on WM_INITDIALOG.

@@ -68,15 +68,18 @@ TEST_F(DialogTest, OkReachesOnCommandAndEscapeReachesNoChild) {
         EXPECT_TRUE(IsWindow(window));
         vell::testing::ClickDlgItem(window, kOk);
     });
-    EXPECT_EQ(dialog.Execute(), IDOK);  // not overwritten by the end its destruction makes
+    EXPECT_EQ(dialog.Execute(), IDOK);
     EXPECT_EQ(dialog.commands, std::vector<int>{kOk});
     EXPECT_EQ(dialog.handle, 0u);
 }
 
-TEST_F(DialogTest, ClosingTheDialogEndsItWithTwo) {
+TEST_F(DialogTest, ClosingTheDialogEndsItWithTwoAndRunningItAgainLeavesNoStaleBinding) {
     TestDialog dialog;
     vell::testing::SetDialogInitHook([](HWND window, int) { SendMessage(window, WM_CLOSE, 0, 0); });
-    EXPECT_EQ(dialog.Execute(), 2);
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(dialog.Execute(), 2);
+        EXPECT_EQ(TheWindowTable().Count(), 0u);
+    }
     EXPECT_TRUE(dialog.commands.empty());
 }
 

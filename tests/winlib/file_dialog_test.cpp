@@ -22,9 +22,9 @@ TEST_F(CommonDialogTest, OpenAndSaveKindsCarryTheirTitlesAndFlagsAndCancelGivesZ
     std::FILE* existing = std::fopen((dir + "/piece.mid").c_str(), "w");
     ASSERT_NE(existing, nullptr);
     std::fclose(existing);
-    const auto before = vell::testing::FileDialogCalls().size();
-
-    vell::testing::SetFileDialogHook([&](const vell::testing::FileDialogCall&) -> std::optional<std::string> {
+    std::vector<vell::testing::FileDialogCall> calls;
+    vell::testing::SetFileDialogHook([&](const vell::testing::FileDialogCall& call) -> std::optional<std::string> {
+        calls.push_back(call);
         return dir + "/piece.mid";
     });
     char name[128] = "*.mid";
@@ -33,19 +33,22 @@ TEST_F(CommonDialogTest, OpenAndSaveKindsCarryTheirTitlesAndFlagsAndCancelGivesZ
     EXPECT_NE(open.Run(), 0);
     EXPECT_EQ(std::string(name), dir + "/piece.mid");
 
-    vell::testing::SetFileDialogHook([](const vell::testing::FileDialogCall&) { return std::nullopt; });
+    vell::testing::SetFileDialogHook([&](const vell::testing::FileDialogCall& call) -> std::optional<std::string> {
+        calls.push_back(call);
+        return std::nullopt;
+    });
     FileDialog save(nullptr, FileDialog::Save, name, sizeof name);
     EXPECT_EQ(save.Run(), 0);
 
-    const auto& calls = vell::testing::FileDialogCalls();
-    ASSERT_EQ(calls.size(), before + 2);
-    EXPECT_EQ(calls[before].title, "Open a file");
-    EXPECT_EQ(calls[before].flags, 0x1004u);
-    EXPECT_FALSE(calls[before].save);
-    EXPECT_EQ(calls[before + 1].title, "Save File as");
-    EXPECT_EQ(calls[before + 1].flags, 0x0806u);
-    EXPECT_TRUE(calls[before + 1].save);
-    EXPECT_FALSE(calls[before + 1].initialDirectory.empty());
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].title, "Open a file");
+    EXPECT_EQ(calls[0].flags, 0x1004u);
+    EXPECT_FALSE(calls[0].save);
+    EXPECT_EQ(calls[0].initialName, "*.mid");
+    EXPECT_EQ(calls[1].title, "Save File as");
+    EXPECT_EQ(calls[1].flags, 0x0806u);
+    EXPECT_TRUE(calls[1].save);
+    EXPECT_FALSE(calls[1].initialDirectory.empty());
     std::filesystem::remove_all(dir);
 }
 
