@@ -45,7 +45,9 @@ ListNode* MusicTrack(int events, unsigned seed) {
     b.Add(Midi_EventCreateList(Midi_EventCreateTextEvt(0x2F, t + 500, ""), 0));
     return b.head;
 }
-ListNode* OnePointTrack(int events) { return MusicTrack(events, 1); }
+ListNode* OnePointTrack(int events) {
+    return MusicTrack(events, 1);
+}
 
 // The same music as a file holds it: events of note-on/note-off pairs.
 ListNode* TwoPointTrack(int events) {
@@ -60,9 +62,11 @@ ListNode* LongOverlappingTwoPointTrack(int events) {
     Builder b;
     const int notes = events / 2;
     for (int i = 0; i < notes; ++i)
-        b.Add(Node(i, static_cast<std::uint8_t>(0x90 | (i % 16)), static_cast<std::uint8_t>(i / 16 % 128), 90));
+        b.Add(Node(i, static_cast<std::uint8_t>(0x90 | (i % 16)),
+                   static_cast<std::uint8_t>(i / 16 % 128), 90));
     for (int i = 0; i < notes; ++i)
-        b.Add(Node(notes + i, static_cast<std::uint8_t>(0x80 | (i % 16)), static_cast<std::uint8_t>(i / 16 % 128), 0));
+        b.Add(Node(notes + i, static_cast<std::uint8_t>(0x80 | (i % 16)),
+                   static_cast<std::uint8_t>(i / 16 % 128), 0));
     return b.head;
 }
 
@@ -74,7 +78,8 @@ void SearchAheadOnePoint(ListNode* head) {
         ListNode* q = p->next;
         for (; q; q = q->next) {
             const MidiEvent* e = LIST_Payload<MidiEvent>(q);
-            if ((e->status & 0x0F) == (on->status & 0x0F) && e->status != 0xFF && e->data1 == on->data1 &&
+            if ((e->status & 0x0F) == (on->status & 0x0F) && e->status != 0xFF &&
+                e->data1 == on->data1 &&
                 ((e->status & 0xF0) == 0x80 || ((e->status & 0xF0) == 0x90 && e->data2 == 0)))
                 break;
         }
@@ -88,14 +93,20 @@ void SearchAheadOnePoint(ListNode* head) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(100000)->Arg(1000000)->Iterations(20)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    b->Arg(100000)
+        ->Arg(1000000)
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond)
+        ->Complexity(benchmark::oN);
 }
 
 // Every timed run starts as a user's command would: with the track's nodes laid out in
 // list order, as a file read leaves them, and none of them in the cache. Without that,
 // freeing and re-allocating between runs scatters the nodes, and a 100k track stays
 // cached where a 1M one cannot, so the rows would measure the memory system.
-void ReturnFreedNodes() { malloc_trim(0); }
+void ReturnFreedNodes() {
+    malloc_trim(0);
+}
 void EvictCaches() {
     static std::vector<char> sweep(128 << 20);
     for (std::size_t i = 0; i < sweep.size(); i += 64) ++sweep[i];
@@ -143,24 +154,41 @@ void Consuming(benchmark::State& state, Make make, Op op) {
 }
 
 void BM_AggregateDeltas(benchmark::State& s) {
-    Consuming(s, OnePointTrack, [](ListNode* t) { Midi_TrackAggregateDeltas(t); return Left{t}; });
+    Consuming(s, OnePointTrack, [](ListNode* t) {
+        Midi_TrackAggregateDeltas(t);
+        return Left{t};
+    });
 }
 void BM_ConvertToOnePoint(benchmark::State& s) {
-    Consuming(s, TwoPointTrack, [](ListNode* t) { Midi_TrackConvertToOnePointRepre(t); return Left{t}; });
+    Consuming(s, TwoPointTrack, [](ListNode* t) {
+        Midi_TrackConvertToOnePointRepre(t);
+        return Left{t};
+    });
 }
-void BM_ConvertToTwoPoint(benchmark::State& s) { Copying(s, OnePointTrack, Midi_TrackConvertToTwoPointRepre); }
+void BM_ConvertToTwoPoint(benchmark::State& s) {
+    Copying(s, OnePointTrack, Midi_TrackConvertToTwoPointRepre);
+}
 void BM_Delete(benchmark::State& s) {
-    Consuming(s, OnePointTrack, [](ListNode* t) { Midi_TrackDelete(t); return Left{}; });
+    Consuming(s, OnePointTrack, [](ListNode* t) {
+        Midi_TrackDelete(t);
+        return Left{};
+    });
 }
-void BM_Clone(benchmark::State& s) { Copying(s, OnePointTrack, Midi_TrackClone); }
+void BM_Clone(benchmark::State& s) {
+    Copying(s, OnePointTrack, Midi_TrackClone);
+}
 void BM_Transpose(benchmark::State& s) {
-    Consuming(s, OnePointTrack, [](ListNode* t) { Midi_TrackTranspose(t, 2); return Left{t}; });
+    Consuming(s, OnePointTrack, [](ListNode* t) {
+        Midi_TrackTranspose(t, 2);
+        return Left{t};
+    });
 }
 void BM_FilterByChannel(benchmark::State& s) {
     Copying(s, OnePointTrack, [](ListNode* t) { return Midi_TrackFilterByChannel(t, 3); });
 }
 void BM_FilterByEvent(benchmark::State& s) {
-    Copying(s, OnePointTrack, [](ListNode* t) { return Midi_TrackFilterByEvent(t, TRACK_KIND_NOTE_ON); });
+    Copying(s, OnePointTrack,
+            [](ListNode* t) { return Midi_TrackFilterByEvent(t, TRACK_KIND_NOTE_ON); });
 }
 void BM_FilterByPitch(benchmark::State& s) {
     Copying(s, OnePointTrack, [](ListNode* t) { return Midi_TrackFilterByPitch(t, 60, 1); });
@@ -179,15 +207,17 @@ void BM_SplitByPitch(benchmark::State& s) {
 }
 void BM_Quantize(benchmark::State& s) {
     static const MidiHeader header{1, 1, 480};
-    Copying(s, OnePointTrack, [](ListNode* t) { return Midi_TrackQuantize(t, &header, 1, 4, 1, 4); });
+    Copying(s, OnePointTrack,
+            [](ListNode* t) { return Midi_TrackQuantize(t, &header, 1, 4, 1, 4); });
 }
 void BM_ChangeChannel(benchmark::State& s) {
     Copying(s, OnePointTrack, [](ListNode* t) { return Midi_TrackChangeChannel(t, 3, 9); });
 }
 void BM_Merge(benchmark::State& s) {
     ListNode* other = MusicTrack(static_cast<int>(s.range(0)) / 2, 2);
-    Copying(s, [](int n) { return OnePointTrack(n / 2); },
-            [other](ListNode* t) { return Midi_TrackMerge(t, other); });
+    Copying(
+        s, [](int n) { return OnePointTrack(n / 2); },
+        [other](ListNode* t) { return Midi_TrackMerge(t, other); });
     Midi_TrackDelete(other);
 }
 void BM_Insert(benchmark::State& s) {
@@ -214,11 +244,16 @@ void BM_Insert(benchmark::State& s) {
 // How pairing scales when every note overlaps every other: the one-pass pairing against
 // the search-ahead rule it reproduces.
 void BM_OnePointLongOverlapping(benchmark::State& s) {
-    Consuming(s, LongOverlappingTwoPointTrack,
-              [](ListNode* t) { Midi_TrackConvertToOnePointRepre(t); return Left{t}; });
+    Consuming(s, LongOverlappingTwoPointTrack, [](ListNode* t) {
+        Midi_TrackConvertToOnePointRepre(t);
+        return Left{t};
+    });
 }
 void BM_SearchAheadLongOverlapping(benchmark::State& s) {
-    Consuming(s, LongOverlappingTwoPointTrack, [](ListNode* t) { SearchAheadOnePoint(t); return Left{t}; });
+    Consuming(s, LongOverlappingTwoPointTrack, [](ListNode* t) {
+        SearchAheadOnePoint(t);
+        return Left{t};
+    });
 }
 
 }  // namespace
@@ -238,7 +273,20 @@ BENCHMARK(BM_Quantize)->Apply(Sizes);
 BENCHMARK(BM_ChangeChannel)->Apply(Sizes);
 BENCHMARK(BM_Merge)->Apply(Sizes);
 BENCHMARK(BM_Insert)->Apply(Sizes);
-BENCHMARK(BM_OnePointLongOverlapping)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(20)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_SearchAheadLongOverlapping)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)->Iterations(5)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OnePointLongOverlapping)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+BENCHMARK(BM_SearchAheadLongOverlapping)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 BENCHMARK_MAIN();

@@ -17,12 +17,22 @@ constexpr std::uint8_t FIRST_SYSTEM_STATUS = 0xF0;
 // The sizing below 96 note-ons stays what it always was.
 constexpr int MIN_NOTE_OFF_HEAP = 96;
 
-MidiEvent* EventOf(ListNode* node) { return LIST_Payload<MidiEvent>(node); }
+MidiEvent* EventOf(ListNode* node) {
+    return LIST_Payload<MidiEvent>(node);
+}
 
-std::uint8_t KindOf(const MidiEvent* e) { return e->status & 0xF0; }
-bool IsChannelEvent(const MidiEvent* e) { return e->status < FIRST_SYSTEM_STATUS; }
-std::uint8_t ChannelOf(const MidiEvent* e) { return e->status & 0x0F; }
-bool IsNoteOn(const MidiEvent* e) { return KindOf(e) == NOTE_ON; }
+std::uint8_t KindOf(const MidiEvent* e) {
+    return e->status & 0xF0;
+}
+bool IsChannelEvent(const MidiEvent* e) {
+    return e->status < FIRST_SYSTEM_STATUS;
+}
+std::uint8_t ChannelOf(const MidiEvent* e) {
+    return e->status & 0x0F;
+}
+bool IsNoteOn(const MidiEvent* e) {
+    return KindOf(e) == NOTE_ON;
+}
 bool EndsNote(const MidiEvent* e) {
     return KindOf(e) == NOTE_OFF || (KindOf(e) == NOTE_ON && e->data2 == 0);
 }
@@ -35,7 +45,9 @@ std::int32_t SaturateToInt32(std::int64_t v) {
 }
 
 // A new lone node with a copy of the node's event.
-ListNode* CopyNode(ListNode* node) { return Midi_EventCreateList(EventOf(node), 1); }
+ListNode* CopyNode(ListNode* node) {
+    return Midi_EventCreateList(EventOf(node), 1);
+}
 
 // Appends a node to the list whose tail is *tail; *head is set on the first append.
 void Append(ListNode** head, ListNode** tail, ListNode* node) {
@@ -59,19 +71,32 @@ int KindBit(const MidiEvent* e) {
     if (e->status == 0xF0) return 7;
     if (e->status != MIDI_META) return -1;
     switch (e->metaType) {
-        case META_TEXT: return 8;
-        case META_TEMPO: return 9;
-        case META_SMPTE_OFFSET: return 10;
-        case META_TIME_SIGNATURE: return 11;
-        case META_KEY_SIGNATURE: return 12;
-        case META_SEQUENCER_SPECIFIC: return 13;
-        case META_COPYRIGHT: return 14;
-        case META_TRACK_NAME: return 15;
-        case META_INSTRUMENT: return 16;
-        case META_LYRIC: return 17;
-        case META_MARKER: return 18;
-        case META_CUE_POINT: return 19;
-        default: return -1;
+        case META_TEXT:
+            return 8;
+        case META_TEMPO:
+            return 9;
+        case META_SMPTE_OFFSET:
+            return 10;
+        case META_TIME_SIGNATURE:
+            return 11;
+        case META_KEY_SIGNATURE:
+            return 12;
+        case META_SEQUENCER_SPECIFIC:
+            return 13;
+        case META_COPYRIGHT:
+            return 14;
+        case META_TRACK_NAME:
+            return 15;
+        case META_INSTRUMENT:
+            return 16;
+        case META_LYRIC:
+            return 17;
+        case META_MARKER:
+            return 18;
+        case META_CUE_POINT:
+            return 19;
+        default:
+            return -1;
     }
 }
 
@@ -226,7 +251,9 @@ ListNode* Midi_TrackConvertToTwoPointRepre(ListNode* track) {
     return head;
 }
 
-void Midi_TrackDelete(ListNode* track) { LIST_DestroyList(track); }
+void Midi_TrackDelete(ListNode* track) {
+    LIST_DestroyList(track);
+}
 
 ListNode* Midi_TrackClone(ListNode* track) {
     return CopyMatching(track, [](const MidiEvent*) { return true; });
@@ -281,7 +308,8 @@ ListNode* Midi_TrackQuantize(ListNode* track, const MidiHeader* header, int quan
         if (!copy) continue;
         MidiEvent* e = EventOf(copy);
         if (quantizeStarts) e->time = QuantizeStart(e->time, startGrid);
-        if (quantizeDurations && IsNoteOn(e)) e->duration = QuantizeDuration(e->duration, durationGrid);
+        if (quantizeDurations && IsNoteOn(e))
+            e->duration = QuantizeDuration(e->duration, durationGrid);
         Append(&head, &tail, copy);
     }
     return head;

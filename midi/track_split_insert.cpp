@@ -6,10 +6,16 @@
 
 namespace {
 
-MidiEvent* EventOf(ListNode* node) { return LIST_Payload<MidiEvent>(node); }
+MidiEvent* EventOf(ListNode* node) {
+    return LIST_Payload<MidiEvent>(node);
+}
 
-bool IsChannelEvent(const MidiEvent* e) { return e->status < 0xF0; }
-bool IsNoteOn(const MidiEvent* e) { return (e->status & 0xF0) == 0x90; }
+bool IsChannelEvent(const MidiEvent* e) {
+    return e->status < 0xF0;
+}
+bool IsNoteOn(const MidiEvent* e) {
+    return (e->status & 0xF0) == 0x90;
+}
 
 // Moves the matching nodes into a list of their own, keeping the order of both; *track
 // is left holding the head of what remains.
@@ -50,9 +56,8 @@ ListNode* Midi_TrackSplitByChannel(ListNode** track, std::uint8_t channel) {
 }
 
 ListNode* Midi_TrackSplitByPitch(ListNode** track, std::uint8_t pitch) {
-    return MoveMatching(track, [pitch](const MidiEvent* e) {
-        return IsNoteOn(e) && e->data1 <= pitch;
-    });
+    return MoveMatching(track,
+                        [pitch](const MidiEvent* e) { return IsNoteOn(e) && e->data1 <= pitch; });
 }
 
 ListNode* Midi_TrackInsert(std::int32_t time, ListNode* insert, ListNode* target,
@@ -62,7 +67,8 @@ ListNode* Midi_TrackInsert(std::int32_t time, ListNode* insert, ListNode* target
     std::int64_t end = 0;
     for (ListNode* n = insert; n; n = n->next) {
         MidiEvent* e = EventOf(n);
-        end = std::max<std::int64_t>(end, IsNoteOn(e) ? std::int64_t{e->time} + e->duration : e->time);
+        end = std::max<std::int64_t>(end,
+                                     IsNoteOn(e) ? std::int64_t{e->time} + e->duration : e->time);
         e->time = AddTicks(e->time, time);
     }
     const std::int64_t shift = length == 0 ? end : length;
@@ -75,6 +81,7 @@ ListNode* Midi_TrackInsert(std::int32_t time, ListNode* insert, ListNode* target
         return head;
     }
     ListNode* inserted = LIST_Insert(insert, position);
-    for (ListNode* n = position; n; n = n->next) EventOf(n)->time = AddTicks(EventOf(n)->time, shift);
+    for (ListNode* n = position; n; n = n->next)
+        EventOf(n)->time = AddTicks(EventOf(n)->time, shift);
     return position == head ? inserted : head;
 }

@@ -1,10 +1,9 @@
 // `vellumtide copy` over the conformance corpus: what the sequencer's Open then Save keeps.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,7 +53,8 @@ int RunTool(const std::vector<std::string>& words, const fs::path& output = {}) 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!output.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     pid_t pid;
     const int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -67,7 +67,8 @@ int RunTool(const std::vector<std::string>& words, const fs::path& output = {}) 
 class TrackCopy : public ::testing::Test {
 protected:
     void SetUp() override {
-        vell::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return 1; });
+        vell::testing::SetMessageBoxHook(
+            [](HWND, const std::string&, const std::string&, UINT) { return 1; });
         char pattern[] = "/tmp/track-copy-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;

@@ -53,7 +53,9 @@ inline Ev Ctl(std::int32_t t, std::uint8_t number, std::uint8_t value, std::uint
 inline Ev Meta(std::int32_t t, std::uint8_t type, std::string text = "") {
     return {t, MIDI_META, type, 0, 0, std::move(text)};
 }
-inline Ev EndOfTrack(std::int32_t t) { return Meta(t, META_END_OF_TRACK); }
+inline Ev EndOfTrack(std::int32_t t) {
+    return Meta(t, META_END_OF_TRACK);
+}
 
 inline ListNode* NodeOf(const Ev& e) {
     MidiEvent* m;

@@ -34,13 +34,16 @@ TEST(TrackMerge, InterleavesByTimeTakingBOnTiesAndKeepsOneEndOfTrack) {
         std::vector<Ev> a, b, out;
     } rows[] = {
         {"the later end of track stays",
-         {On(0, 60, 5), Ctl(10, 1, 1), EndOfTrack(20)}, {Ctl(5, 2, 2), Ctl(10, 3, 3), EndOfTrack(30)},
+         {On(0, 60, 5), Ctl(10, 1, 1), EndOfTrack(20)},
+         {Ctl(5, 2, 2), Ctl(10, 3, 3), EndOfTrack(30)},
          {On(0, 60, 5), Ctl(5, 2, 2), Ctl(10, 3, 3), Ctl(10, 1, 1), EndOfTrack(30)}},
         {"ending together keeps one end of track",
-         {Ctl(3, 1, 1), EndOfTrack(10)}, {Ctl(0, 2, 2), EndOfTrack(10)},
+         {Ctl(3, 1, 1), EndOfTrack(10)},
+         {Ctl(0, 2, 2), EndOfTrack(10)},
          {Ctl(0, 2, 2), Ctl(3, 1, 1), EndOfTrack(10)}},
         {"the rest of the longer input is copied whole",
-         {Ctl(0, 1, 1)}, {Ctl(1, 2, 2), EndOfTrack(4), Ctl(5, 3, 3)},
+         {Ctl(0, 1, 1)},
+         {Ctl(1, 2, 2), EndOfTrack(4), Ctl(5, 3, 3)},
          {Ctl(0, 1, 1), Ctl(1, 2, 2), EndOfTrack(4), Ctl(5, 3, 3)}},
     };
     for (const Row& r : rows) {
@@ -67,20 +70,28 @@ TEST(TrackMerge, ReturnsAnInputItselfWhereNothingNeedsCopying) {
 }
 
 TEST(TrackSplit, MovesTheMatchingNodesKeepingBothOrders) {
-    const std::vector<Ev> in = {On(0, 48), Ctl(1, 7, 1), On(2, 60, 3, 1), On(3, 72), Off(4, 48),
-                                Meta(5, META_TEXT, "t"), On(6, 59, 1, 1), EndOfTrack(7)};
+    const std::vector<Ev> in = {On(0, 48),       Ctl(1, 7, 1), On(2, 60, 3, 1),
+                                On(3, 72),       Off(4, 48),   Meta(5, META_TEXT, "t"),
+                                On(6, 59, 1, 1), EndOfTrack(7)};
     struct Row {
         const char* name;
         bool byPitch;
         std::uint8_t value;
         std::vector<Ev> taken, left;
     } rows[] = {
-        {"pitch 60 takes the note-ons at or below it", true, 60,
+        {"pitch 60 takes the note-ons at or below it",
+         true,
+         60,
          {On(0, 48), On(2, 60, 3, 1), On(6, 59, 1, 1)},
          {Ctl(1, 7, 1), On(3, 72), Off(4, 48), Meta(5, META_TEXT, "t"), EndOfTrack(7)}},
-        {"channel 1 takes its events only", false, 1, {On(2, 60, 3, 1), On(6, 59, 1, 1)},
+        {"channel 1 takes its events only",
+         false,
+         1,
+         {On(2, 60, 3, 1), On(6, 59, 1, 1)},
          {On(0, 48), Ctl(1, 7, 1), On(3, 72), Off(4, 48), Meta(5, META_TEXT, "t"), EndOfTrack(7)}},
-        {"channel 0 takes no meta event", false, 0,
+        {"channel 0 takes no meta event",
+         false,
+         0,
          {On(0, 48), Ctl(1, 7, 1), On(3, 72), Off(4, 48)},
          {On(2, 60, 3, 1), Meta(5, META_TEXT, "t"), On(6, 59, 1, 1), EndOfTrack(7)}},
         {"nothing matches", true, 10, {}, in},
@@ -134,23 +145,43 @@ TEST(TrackInsert, ShiftsTheInsertedTrackAndEverythingAfterIt) {
         std::int32_t length;
         std::vector<Ev> out;
     } rows[] = {
-        {"length 0 reaches the end of the last note", 200,
-         {On(0, 60, 10), On(100, 61, 50), Ctl(120, 1, 1)}, {On(0, 50, 5), Ctl(200, 2, 2), EndOfTrack(300)}, 0,
+        {"length 0 reaches the end of the last note",
+         200,
+         {On(0, 60, 10), On(100, 61, 50), Ctl(120, 1, 1)},
+         {On(0, 50, 5), Ctl(200, 2, 2), EndOfTrack(300)},
+         0,
          {On(0, 50, 5), On(200, 60, 10), On(300, 61, 50), Ctl(320, 1, 1), Ctl(350, 2, 2),
           EndOfTrack(450)}},
-        {"a given length", 10, {Ctl(0, 1, 1)}, {Ctl(5, 2, 2), Ctl(10, 3, 3), Ctl(11, 4, 4)}, 7,
+        {"a given length",
+         10,
+         {Ctl(0, 1, 1)},
+         {Ctl(5, 2, 2), Ctl(10, 3, 3), Ctl(11, 4, 4)},
+         7,
          {Ctl(5, 2, 2), Ctl(10, 1, 1), Ctl(17, 3, 3), Ctl(18, 4, 4)}},
-        {"inserting at the start makes a new head", 0, {Ctl(0, 1, 1)}, {Ctl(0, 2, 2)}, 0,
+        {"inserting at the start makes a new head",
+         0,
+         {Ctl(0, 1, 1)},
+         {Ctl(0, 2, 2)},
+         0,
          {Ctl(0, 1, 1), Ctl(0, 2, 2)}},
-        {"past the end it is appended", 50, {On(0, 60, 5)}, {Ctl(0, 2, 2), EndOfTrack(40)}, 0,
+        {"past the end it is appended",
+         50,
+         {On(0, 60, 5)},
+         {Ctl(0, 2, 2), EndOfTrack(40)},
+         0,
          {Ctl(0, 2, 2), EndOfTrack(40), On(50, 60, 5)}},
         {"into nothing", 30, {Ctl(1, 1, 1)}, {}, 0, {Ctl(31, 1, 1)}},
         {"nothing inserted", 30, {}, {Ctl(1, 1, 1)}, 0, {Ctl(1, 1, 1)}},
-        {"times stay inside 32 bits", 10, {Ctl(0, 1, 1)}, {Ctl(10, 2, 2), Ctl(INT32_MAX - 3, 3, 3)},
-         100, {Ctl(10, 1, 1), Ctl(110, 2, 2), Ctl(INT32_MAX, 3, 3)}},
+        {"times stay inside 32 bits",
+         10,
+         {Ctl(0, 1, 1)},
+         {Ctl(10, 2, 2), Ctl(INT32_MAX - 3, 3, 3)},
+         100,
+         {Ctl(10, 1, 1), Ctl(110, 2, 2), Ctl(INT32_MAX, 3, 3)}},
     };
     for (const Row& r : rows) {
-        ListNode* joined = Midi_TrackInsert(r.time, MakeTrack(r.insert), MakeTrack(r.target), r.length);
+        ListNode* joined =
+            Midi_TrackInsert(r.time, MakeTrack(r.insert), MakeTrack(r.target), r.length);
         EXPECT_EQ(joined, LIST_First(joined)) << r.name;
         EXPECT_EQ(Drain(joined), r.out) << r.name;
     }

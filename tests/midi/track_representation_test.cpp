@@ -38,8 +38,9 @@ std::vector<Ev> SearchAheadOnePoint(std::vector<Ev> ev) {
         if (gone[i] || ev[i].status == MIDI_META || (ev[i].status & 0xF0) != 0x90) continue;
         std::size_t j = i + 1;
         for (; j < ev.size(); ++j)
-            if (!gone[j] && ev[j].status != MIDI_META && (ev[j].status & 0x0F) == (ev[i].status & 0x0F) &&
-                ev[j].data1 == ev[i].data1 && endsNote(ev[j]))
+            if (!gone[j] && ev[j].status != MIDI_META &&
+                (ev[j].status & 0x0F) == (ev[i].status & 0x0F) && ev[j].data1 == ev[i].data1 &&
+                endsNote(ev[j]))
                 break;
         if (j < ev.size()) {
             ev[i].duration = ev[j].time - ev[i].time;
@@ -67,10 +68,14 @@ std::vector<Ev> RandomTwoPointTrack(std::mt19937& rng, int count) {
         const auto p = static_cast<std::uint8_t>(pitch(rng));
         const auto ch = static_cast<std::uint8_t>(chan(rng));
         const int k = kind(rng);
-        if (k < 4) out.push_back(On(t, p, 0, ch));
-        else if (k < 6) out.push_back(On(t, p, 0, ch, 0));
-        else if (k < 9) out.push_back(Off(t, p, ch));
-        else out.push_back(Ctl(t, 1, 2, ch));
+        if (k < 4)
+            out.push_back(On(t, p, 0, ch));
+        else if (k < 6)
+            out.push_back(On(t, p, 0, ch, 0));
+        else if (k < 9)
+            out.push_back(Off(t, p, ch));
+        else
+            out.push_back(Ctl(t, 1, 2, ch));
     }
     return out;
 }
