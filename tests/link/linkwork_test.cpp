@@ -10,6 +10,7 @@
 
 #include "link/linkwork.h"
 #include "link_fixture.h"
+#include "platform/dde_transport.h"
 
 extern char** environ;
 
@@ -65,6 +66,12 @@ protected:
         for (pid_t pid : started) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
+        }
+        // Peers that a peer started are found by their service sockets.
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(root + "/run/vellumtide", ec)) {
+            const auto file = vell::dde::ParseServiceFileName(e.path().filename().string());
+            if (file && file->pid != getpid()) kill(file->pid, SIGKILL);
         }
         LinkTest::TearDown();
     }
