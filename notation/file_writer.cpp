@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 
@@ -6,25 +7,39 @@
 namespace {
 
 // Files are written in binary so that every line ends CR LF on any host.
+void PutWithLineEnds(std::FILE* file, const char* text, std::size_t size) {
+    const char* p = text;
+    const char* end = text + size;
+    while (p < end) {
+        const char* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (!newline) {
+            std::fwrite(p, 1, end - p, file);
+            return;
+        }
+        std::fwrite(p, 1, newline - p, file);
+        std::fwrite("\r\n", 1, 2, file);
+        p = newline + 1;
+    }
+}
+
 void WriteText(std::FILE* file, int indent, const char* format, ...) {
-    for (int i = 0; i < indent; ++i) std::fputc('\t', file);
+    static const char tabs[] = "\t\t\t\t\t\t\t\t";
+    for (; indent > 0; indent -= 8) std::fwrite(tabs, 1, indent < 8 ? indent : 8, file);
     char buffer[1024];
     std::va_list args;
     va_start(args, format);
     const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     if (n < 0) return;
-    if (static_cast<std::size_t>(n) >= sizeof buffer) {
-        std::string big(static_cast<std::size_t>(n) + 1, '\0');
-        va_start(args, format);
-        std::vsnprintf(big.data(), big.size(), format, args);
-        va_end(args);
-        big.pop_back();
-        for (char c : big) c == '\n' ? (void)std::fputs("\r\n", file) : (void)std::fputc(c, file);
+    if (static_cast<std::size_t>(n) < sizeof buffer) {
+        PutWithLineEnds(file, buffer, static_cast<std::size_t>(n));
         return;
     }
-    for (int i = 0; i < n; ++i)
-        buffer[i] == '\n' ? (void)std::fputs("\r\n", file) : (void)std::fputc(buffer[i], file);
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    va_start(args, format);
+    std::vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    PutWithLineEnds(file, big.data(), static_cast<std::size_t>(n));
 }
 
 const char* GroupTypeName(int type) {
@@ -77,12 +92,24 @@ void Metronome::Write(std::FILE* file, int indent) {
 }
 
 void Chord::Write(std::FILE* file, int indent) {
-    WriteText(file, indent, ": %s %lx %hd", duration->name, static_cast<unsigned long>(marks),
-              voiceCount);
-    for (int i = 0; i < voiceCount; ++i)
-        WriteText(file, 0, " %hd %x", voices[i].pitch,
-                  static_cast<unsigned>(static_cast<std::uint16_t>(voices[i].accidentals)));
-    WriteText(file, 0, "\n");
+    // The commonest line of a file, so built by hand rather than with one printf per voice.
+    std::string line(static_cast<std::size_t>(indent), '\t');
+    char number[16];
+    auto append = [&](std::int64_t value, int base) {
+        const auto r = std::to_chars(number, number + sizeof number, value, base);
+        line.push_back(' ');
+        line.append(number, r.ptr);
+    };
+    line += ": ";
+    line += duration->name;
+    append(marks, 16);
+    append(voiceCount, 10);
+    for (int i = 0; i < voiceCount; ++i) {
+        append(voices[i].pitch, 10);
+        append(static_cast<std::uint16_t>(voices[i].accidentals), 16);
+    }
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), file);
 }
 
 void Group::Write(std::FILE* file, int indent) {

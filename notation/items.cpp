@@ -12,13 +12,6 @@ ListNode* NewItemNode(Item* item) {
     return node;
 }
 
-Item* ItemAt(const ListNode* node) {
-    Item* item;
-    std::memcpy(&item, LIST_Data(node), sizeof item);
-    return item;
-}
-
-void SetItemAt(ListNode* node, Item* item) { std::memcpy(LIST_Data(node), &item, sizeof item); }
 
 void InsertNodeAfter(ListNode* node, ListNode* position) {
     node->prev = position;

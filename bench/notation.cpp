@@ -1,0 +1,158 @@
+// A large score: 24 staves of 5,000 bars in 4/4, each bar a beamed run of quavers with
+// accidentals, a crotchet, a rest and, every fourth bar, a minim across the bar line.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "notation/file.h"
+
+namespace {
+
+constexpr int STAVES = 24;
+constexpr int BARS = 5000;
+
+Chord* NoteOf(int type, int pitch, int accidentals) {
+    Voice* v = new Voice[2]{Voice{static_cast<std::int16_t>(pitch), static_cast<std::int16_t>(accidentals), 0},
+                            Voice{static_cast<std::int16_t>(pitch + 4), 0, 0}};
+    return new Chord(v, 2, 0, type, false);
+}
+
+struct ListBuilder {
+    ListNode* first = nullptr;
+    ListNode* last = nullptr;
+    ListNode* Add(Item* item) {
+        ListNode* node = NewItemNode(item);
+        if (last)
+            InsertNodeAfter(node, last);
+        else
+            first = node;
+        last = node;
+        return node;
+    }
+};
+
+ListNode* BuildStave(int stave) {
+    ListBuilder b;
+    b.Add(new Clef(stave % 4));
+    b.Add(new Key(stave % 15));
+    b.Add(new TimeSignature(4, 4));
+    for (int bar = 0; bar < BARS; ++bar) {
+        const int p = (bar + stave) % 9;
+        ListNode* firstQuaver = b.Add(NoteOf(3, p, 1));
+        b.Add(NoteOf(3, p + 1, 0));
+        b.Add(NoteOf(3, p + 2, 2));
+        ListNode* lastQuaver = b.Add(NoteOf(3, p + 1, 4));
+        MakeGroup(GROUP_BEAMED, firstQuaver, lastQuaver, false);
+        b.Add(NoteOf(4, p - 3, 0));
+        if (bar % 4 == 3) {
+            b.Add(NoteOf(5, p, 0));  // crosses into the next bar
+            b.Add(new Rest(4, false));
+        } else {
+            b.Add(new Rest(4, false));
+        }
+    }
+    return LIST_First(b.first);
+}
+
+Score* BuildScore() {
+    std::vector<ListNode*> lists;
+    for (int s = 0; s < STAVES; ++s) lists.push_back(BuildStave(s));
+    return CreateScore(STAVES, lists.data());
+}
+
+std::string Written(Score* score) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* f = open_memstream(&buffer, &size);
+    WriteNotationFile(score, f);
+    std::fclose(f);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+Score* shared = nullptr;
+Score* SharedScore() {
+    if (!shared) shared = BuildScore();
+    return shared;
+}
+
+// Opening a score: the view formats each stave up to the last bar on screen.
+void BM_FormatFirstScreen(benchmark::State& state) {
+    Score* score = SharedScore();
+    for (auto _ : state) {
+        for (int s = 0; s < STAVES; ++s) ResetStaveFormatting(score, s);
+        for (int bar = 0; bar < 12; ++bar)
+            for (int s = 0; s < STAVES; ++s) FormatStave(score, s, bar);
+    }
+}
+BENCHMARK(BM_FormatFirstScreen)->Unit(benchmark::kMicrosecond);
+
+// An edit in the middle of one stave: that stave formats again from its start up to the
+// screen around bar 2,500; the others are formatted already.
+void BM_FormatScreenAfterEdit(benchmark::State& state) {
+    Score* score = SharedScore();
+    for (int s = 0; s < STAVES; ++s) FormatStave(score, s, -1);
+    for (auto _ : state) {
+        ResetStaveFormatting(score, 7);
+        for (int bar = 2500; bar < 2512; ++bar)
+            for (int s = 0; s < STAVES; ++s) FormatStave(score, s, bar);
+    }
+}
+BENCHMARK(BM_FormatScreenAfterEdit)->Unit(benchmark::kMicrosecond);
+
+void BM_FormatWholeScore(benchmark::State& state) {
+    Score* score = SharedScore();
+    for (auto _ : state) {
+        for (int s = 0; s < STAVES; ++s) ResetStaveFormatting(score, s);
+        for (int s = 0; s < STAVES; ++s) FormatStave(score, s, -1);
+    }
+}
+BENCHMARK(BM_FormatWholeScore)->Unit(benchmark::kMillisecond);
+
+void BM_WriteScore(benchmark::State& state) {
+    Score* score = SharedScore();
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = Written(score).size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WriteScore)->Unit(benchmark::kMillisecond);
+
+// Reading includes creating the score, which formats every stave.
+void BM_ReadScore(benchmark::State& state) {
+    const std::string text = Written(SharedScore());
+    for (auto _ : state) {
+        Score* score = ReadScoreFromText(text.data(), text.size());
+        if (!score) state.SkipWithError("read failed");
+        state.PauseTiming();
+        DestroyScore(score, true);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadScore)->Unit(benchmark::kMillisecond);
+
+// The whole road on one core: format, save, open again.
+void BM_FormatWriteRead(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ListNode*> lists;
+        for (int s = 0; s < STAVES; ++s) lists.push_back(BuildStave(s));
+        state.ResumeTiming();
+        Score* score = CreateScore(STAVES, lists.data());
+        const std::string text = Written(score);
+        Score* back = ReadScoreFromText(text.data(), text.size());
+        if (!back) state.SkipWithError("read failed");
+        state.PauseTiming();
+        DestroyScore(score, true);
+        DestroyScore(back, true);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FormatWriteRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
