@@ -22,9 +22,10 @@ std::int64_t MonotonicMicros() {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
+// Timer thread: the heap's least item, or null.
 void* HeapTop(const BHeap* heap) { return heap->count > 0 ? heap->items[1] : nullptr; }
 
-// Takes one item out of the middle of the heap and restores the order.
+// Timer thread: takes one item out of the middle of the heap and restores the order.
 void HeapRemove(BHeap* heap, void* item) {
     void** items = heap->items;
     int i = 1;
@@ -48,6 +49,7 @@ void HeapRemove(BHeap* heap, void* item) {
     }
 }
 
+// Timer thread, as are the helpers below: no allocation, no lock.
 const MidiEvent* EventOf(const ListNode* node) {
     return static_cast<const MidiEvent*>(LIST_Data(node));
 }
@@ -56,6 +58,7 @@ bool IsChannelEvent(const MidiEvent* e) { return e->status >= 0x80 && e->status 
 
 bool IsNoteOn(const MidiEvent* e) { return (e->status & 0xF0) == 0x90; }
 
+// Timer thread: every note-off due by `now`.
 void SendDueNoteOffs(PlayInfo* info, std::int32_t now) {
     while (const void* top = HeapTop(info->noteOffHeap)) {
         const auto* record = static_cast<const MidiEvent*>(top);
@@ -66,7 +69,7 @@ void SendDueNoteOffs(PlayInfo* info, std::int32_t now) {
     }
 }
 
-// Keeps exactly one heap entry per channel and pitch: a pending note-off moves to the
+// Timer thread. Keeps exactly one heap entry per channel and pitch: a pending note-off moves to the
 // end of the new note.
 void ScheduleNoteOff(PlayInfo* info, const MidiEvent* noteOn) {
     const int channel = noteOn->status & 0x0F;
@@ -84,6 +87,7 @@ void ScheduleNoteOff(PlayInfo* info, const MidiEvent* noteOn) {
     info->noteOffPending[index] = info->noteOffHeap->count != before;
 }
 
+// Timer thread: one due event of a track.
 void PlayEvent(PlayInfo* info, const MidiEvent* e) {
     if (e->status == MIDI_META) {
         if (e->metaType == META_TEMPO) {
@@ -99,6 +103,7 @@ void PlayEvent(PlayInfo* info, const MidiEvent* e) {
     if (IsNoteOn(e)) ScheduleNoteOff(info, e);
 }
 
+// Timer thread: every track event due by `now`, in heap order.
 void SendDueEvents(PlayInfo* info, std::int32_t now) {
     while (void* top = HeapTop(info->trackHeap)) {
         auto* node = static_cast<ListNode*>(top);
@@ -150,18 +155,21 @@ void RequestFinish(PlayInfo* info, UINT timer) {
 
 }  // namespace
 
+// Any thread, the timer's included.
 std::int32_t IncrementForMicrosPerQuarter(const MidiHeader& header, std::int64_t tempo) {
     if (tempo <= 0) return 0;
     const std::int64_t increment = static_cast<std::int64_t>(header.division) * 100000 / tempo;
     return increment < 1 ? 1 : static_cast<std::int32_t>(increment);
 }
 
+// Any thread, the timer's included.
 std::int32_t IncrementForTempo(const MidiHeader& header, const MidiEvent* e) {
     if (e->status != MIDI_META || e->metaType != META_TEMPO || e->length < 3) return 0;
     const std::int64_t tempo = (static_cast<std::int64_t>(e->data[0]) << 16) | (e->data[1] << 8) | e->data[2];
     return IncrementForMicrosPerQuarter(header, tempo);
 }
 
+// Any thread, the timer's included: the retry is bounded by time, not by count.
 UINT SendRetrying(HMIDIOUT device, DWORD message, std::int64_t boundMicros) {
     UINT result = midiOutShortMsg(device, message);
     if (result != MIDIERR_NOTREADY) return result;
@@ -170,6 +178,7 @@ UINT SendRetrying(HMIDIOUT device, DWORD message, std::int64_t boundMicros) {
     return result;
 }
 
+// Timer thread (looping) or the program under a pause: walks lists, allocates nothing.
 void Reposition(PlayInfo* info, std::int32_t tick) {
     info->trackHeap->count = 0;
     for (int i = 0; i < info->header.numTracks; ++i) {
@@ -191,6 +200,7 @@ void Reposition(PlayInfo* info, std::int32_t tick) {
 
 using namespace vell::playback;
 
+// Timer thread, or the program while the callback is held: no allocation, no lock.
 void Midi_SeqWriteEvent(PlayInfo* info, const MidiEvent* event) {
     const std::uint8_t status = event->status;
     DWORD message = 0;
@@ -207,6 +217,7 @@ void Midi_SeqWriteEvent(PlayInfo* info, const MidiEvent* event) {
     if (withStatus) info->lastStatus = result == MMSYSERR_NOERROR ? status : 0;
 }
 
+// Timer thread, or the program while the callback is held.
 void Midi_SeqAllNotesOff(PlayInfo* info) {
     while (void* top = ExtractMin(info->noteOffHeap)) {
         const auto* record = static_cast<const MidiEvent*>(top);
@@ -215,6 +226,7 @@ void Midi_SeqAllNotesOff(PlayInfo* info) {
     }
 }
 
+// Timer thread, every millisecond: no allocation, no lock, bounded work per event.
 void Midi_SeqIntCB(UINT timer, UINT /*message*/, DWORD_PTR data, DWORD_PTR, DWORD_PTR) {
     auto* info = reinterpret_cast<PlayInfo*>(data);
     const std::int16_t state = info->state.load(std::memory_order_acquire);

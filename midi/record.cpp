@@ -45,6 +45,7 @@ RecordInfo* Midi_StartRec(UINT device, const MidiHeader* header, std::uint32_t b
     return info;
 }
 
+// MIDI input thread (MIM_OPEN: the opening thread): no allocation, no lock.
 void Midi_RecIntCB(HMIDIIN device, UINT kind, DWORD_PTR data, DWORD_PTR message, DWORD_PTR time) {
     auto* info = reinterpret_cast<RecordInfo*>(data);
     if (kind == MIM_OPEN) {

@@ -247,6 +247,48 @@ INSTANTIATE_TEST_SUITE_P(Jumps, JumpTest,
                                            JumpCase{"BackStopsAtTheStart", false, 400, -1, 50000, 40000}),
                          [](const ::testing::TestParamInfo<JumpCase>& p) { return std::string(p.param.name); });
 
+TEST_F(EngineTest, FinishingAnEditPlaysTheNewTracksFromTheCurrentTick) {
+    Track before, after;
+    before.Tempo(0, kFast).Note(10, 60, 5).Note(300, 62, 5);
+    after.Tempo(0, kFast).Note(5, 64, 5).Note(300, 67, 5);
+    PlayInfo* info = Play({before.head()});
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(WaitForMessages(1));
+    Midi_SeqStartEdit(info);
+    ASSERT_EQ(info->state.load(), PLAY_PAUSED);
+    ListNode* heads[] = {after.head()};
+    Midi_SeqFinishEdit(info, heads);
+    ASSERT_TRUE(RunUntilFinished(info));
+    // The new track's note before the current tick is skipped; its next one carries
+    // its status again after the edit.
+    const std::vector<std::string> heard = Messages();
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard[0], "90 3C 64");
+    EXPECT_EQ(std::vector<std::string>(heard.end() - 2, heard.end()), (std::vector<std::string>{"90 43 64", "80 43 40"}));
+    for (const std::string& m : heard) {
+        EXPECT_NE(Data1Of(m), 62) << m;
+        EXPECT_NE(Data1Of(m), 64) << m;
+    }
+}
+
+TEST_F(EngineTest, BeyondTheTrackHeapSurplusTracksAreNotPlayed) {
+    std::vector<Track> songTracks(PLAY_TRACK_HEAP_SIZE + 1);
+    std::vector<ListNode*> heads;
+    for (int i = 0; i < PLAY_TRACK_HEAP_SIZE + 1; ++i) {
+        if (i == 0) songTracks[i].Tempo(0, kFast);
+        songTracks[i].Note(0, static_cast<std::uint8_t>(i % 128), 5, static_cast<std::uint8_t>(i / 128));
+        heads.push_back(songTracks[i].head());
+    }
+    PlayInfo* info = Play(heads);
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(RunUntilFinished(info));
+    // Note-ons end in velocity 64 hex, note-offs in 40; track 1025 is never heard.
+    int noteOns = 0;
+    for (const std::string& m : Messages())
+        if (m.size() >= 5 && m.compare(m.size() - 2, 2, "64") == 0) ++noteOns;
+    EXPECT_EQ(noteOns, PLAY_TRACK_HEAP_SIZE);
+}
+
 TEST_F(EngineTest, PlayFileAnswersNullWhenNoTimerCanStart) {
     std::vector<UINT> timers;
     for (UINT id; (id = timeSetEvent(1, 1, [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}, 0, TIME_PERIODIC));)

@@ -74,6 +74,18 @@ TEST_F(RecordTest, ClockAndActiveSensingAloneRecordNothing) {
     EXPECT_EQ(Record(480, 20), nullptr);
 }
 
+TEST_F(RecordTest, ClockTakesNoRoomInTheBuffer) {
+    // Room for two entries, and a keyboard sending clock all along.
+    WriteScript("0 F8\n1000 F8\n2000 FE\n3000 90 3C 64\n4000 F8\n5000 90 3C 00\n6000 F8\n");
+    ListNode* track = Record(480, 6, 16);
+    const std::vector<MidiEvent> events = Events(track);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].time, 6);
+    EXPECT_EQ(events[0].duration, 4);
+    EXPECT_EQ(fullMessages, 1);
+    Midi_TrackDelete(track);
+}
+
 TEST_F(RecordTest, AFullBufferKeepsWhatCameFirstAndSaysSoOnce) {
     std::string script;
     for (int i = 0; i < 8300; ++i) {
