@@ -205,7 +205,14 @@ void NoteKeyMessage(const MSG& msg) {
     if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR) I().keyBits = msg.lParam;
 }
 
-QPoint LastCursorPosition() { return QCursor::pos(); }
+// Without a real window system (tests) the pointer is where the last mouse event put it.
+QPoint LastCursorPosition() {
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const long packed = LastNotedCursor();
+        return QPoint(GET_X_LPARAM(packed), GET_Y_LPARAM(packed));
+    }
+    return QCursor::pos();
+}
 
 }  // namespace vell::platform
 

@@ -88,3 +88,7 @@ void RegisterResources(const ResourceEntry* entries, std::size_t count);
 // The entry of that kind and name, or null.
 const ResourceEntry* FindResourceEntry(ResourceKind kind, LPCSTR name);
 
+// The old local heap has no meaning here; this answers the free bytes of the C heap's
+// arena, at most 65535, as the largest block the old heap could have offered.
+UINT LocalCompact(UINT wanted);
+

@@ -305,6 +305,8 @@ void PostFrontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     q.queue.push_front({window, message, wParam, lParam, NowMs(), q.lastCursor.load(), 0});
 }
 
+long LastNotedCursor() { return Q().lastCursor.load(); }
+
 void NoteCursor(int x, int y) {
     Q().lastCursor.store(static_cast<long>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))));
 }

@@ -23,6 +23,7 @@ constexpr int kPeekWaitMs = 5;
 void ClaimGuiThread();  // the calling thread becomes the GUI thread (first caller wins)
 void SetEventDispatcher(QAbstractEventDispatcher* dispatcher);
 void NoteCursor(int x, int y);
+long LastNotedCursor();
 void WaitForEvents(int ms);
 void RemoveWindowTimers(HWND window);
 // Puts a message at the head of the queue (TranslateMessage's WM_CHAR comes next).

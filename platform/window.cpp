@@ -260,6 +260,8 @@ void ProcessQtEvents() {
     if (!HaveApplication()) return;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // programs never run Qt's own loop, so widgets of destroyed windows go here
+    if (S().qtEventDepth == 0) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void WaitForQtEvents(int ms) {

@@ -157,7 +157,9 @@ TEST_F(Frame, ChoosingAnItemPostsWmCommandUnlessItIsGreyed) {
     RunLoop(0);
     EXPECT_EQ(Commands(), (std::vector<WPARAM>{805}));
     for (const Seen& s : Log())
-        if (s.message == WM_COMMAND) EXPECT_EQ(s.lParam, 0);
+        if (s.message == WM_COMMAND) {
+            EXPECT_EQ(s.lParam, 0);
+        }
     EXPECT_EQ(CheckMenuItem(menu, 807, MF_CHECKED), 0);
     EXPECT_EQ(GetMenuState(menu, 807, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
 }
@@ -187,7 +189,9 @@ TEST_F(Frame, AcceleratorsMatchCharactersFromAnyKeyAndVirtualKeysWithTheirModifi
         RunLoop(accel);
         EXPECT_EQ(Commands(), c.commands) << "key " << c.vk << " ctrl " << c.ctrl;
         for (const Seen& s : Log())
-            if (s.message == WM_COMMAND) EXPECT_EQ(HIWORD(s.lParam), 1);
+            if (s.message == WM_COMMAND) {
+                EXPECT_EQ(HIWORD(s.lParam), 1);
+            }
     }
     // a key no accelerator takes reaches the window as key and character messages
     Log().clear();

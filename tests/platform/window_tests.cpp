@@ -241,7 +241,9 @@ TEST(Timers, WmTimerArrivesThroughTheQueueUntilKilled) {
     EXPECT_FALSE(KillTimer(h, 1));
     const auto after = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - after < std::chrono::milliseconds(60))
-        if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) EXPECT_NE(m.message, WM_TIMER);
+        if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+            EXPECT_NE(m.message, WM_TIMER);
+        }
     DestroyWindow(h);
 }
 
