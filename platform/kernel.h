@@ -92,3 +92,59 @@ const ResourceEntry* FindResourceEntry(ResourceKind kind, LPCSTR name);
 // arena, at most 65535, as the largest block the old heap could have offered.
 UINT LocalCompact(UINT wanted);
 
+// ==== Global memory, files and settings (platform II) ============================
+
+// Global memory blocks are table entries; a lock yields the block's address, which
+// stays valid until the block is reallocated or freed.
+using HGLOBAL = HANDLE;
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GMEM_SHARE = 0x2000;
+constexpr UINT GMEM_DDESHARE = GMEM_SHARE;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // 0 when out of memory
+HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags);  // 0 on failure, block kept
+void* GlobalLock(HGLOBAL block);  // null for a stale handle
+BOOL GlobalUnlock(HGLOBAL block);  // nonzero while the block is still locked
+HGLOBAL GlobalFree(HGLOBAL block);  // 0 when freed, else the handle
+DWORD GlobalSize(HGLOBAL block);
+HGLOBAL GlobalHandle(const void* address);  // the block holding `address`, or 0
+
+// The "Windows directory": $VELLUMTIDE_HOME, else $XDG_CONFIG_HOME/vellumtide, else
+// ~/.config/vellumtide; created on first use. The buffer form answers the length
+// copied, or the size needed (terminator included) without copying when it does not fit.
+UINT GetWindowsDirectory(LPSTR buffer, UINT size);
+std::string GetWindowsDirectoryPath();
+
+// Settings files. A name without a directory lies in the Windows directory. Sections
+// and keys match without regard to case; a missing file, section or key gives the
+// default. The buffer form copies at most size - 1 characters and answers the count.
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
+                            int size, LPCSTR fileName);
+std::string GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
+                                    LPCSTR fileName);
+UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
+// Replaces one key (a null value removes it; a null key removes the section) and keeps
+// the rest of the file. The file is replaced atomically under a lock, so concurrent
+// writers in other processes never tear it nor lose each other's keys.
+BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// Files with the old desktop's rules.
+int RenameFile(LPCSTR from, LPCSTR to);  // 0, or -1 (errno EEXIST when `to` exists)
+int DeleteFile(LPCSTR name);             // 0 or -1
+BOOL FileExists(LPCSTR name);            // any kind of entry
+BOOL DirectoryExists(LPCSTR name);
+std::string GetCurrentDirectoryPath();
+// Buffer form: the length copied, or the size needed without copying when too small.
+UINT GetCurrentDirectory(UINT size, LPSTR buffer);
+BOOL SetCurrentDirectory(LPCSTR path);
+// Names (not paths) in `directory` matching `pattern` ('*' and '?', without regard to
+// case; "*.*" matches every name) in the directory's own order.
+std::vector<std::string> FindFiles(LPCSTR directory, LPCSTR pattern);
+
+// The run-time generator of the old desktop: 0..32767, the same sequence from seed 1.
+constexpr int RANDOM_MAX = 32767;
+int RandomNumber();
+void SeedRandom(unsigned seed);

@@ -1,27 +1,64 @@
+// Message boxes: a Qt box run by the layer's own modal loop, a scripted answer under
+// test, or the error stream when there is no GUI (the command-line tool).
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
+#include "platform/dialog_internal.h"
 #include "platform/testing.h"
 #include "platform/user.h"
+#include "platform/window_internal.h"
 
 namespace {
 
-vell::testing::MessageBoxHook& Hook() {
-    static vell::testing::MessageBoxHook hook;
-    return hook;
+struct BoxScript {
+    vell::testing::MessageBoxHook hook;
+    bool scripted = false;
+    std::deque<int> answers;
+    std::vector<vell::testing::MessageBoxCall> calls;
+};
+
+BoxScript& Script() {
+    static BoxScript script;
+    return script;
+}
+
+struct Button {
+    QMessageBox::StandardButton qt;
+    int answer;
+};
+
+// Buttons of each box kind (flags & 0x0F), in the order they are shown.
+const std::vector<Button>& ButtonsOf(UINT kind) {
+    static const std::vector<Button> sets[] = {
+        {{QMessageBox::Ok, IDOK}},
+        {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}},
+        {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}},
+        {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}},
+        {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}},
+        {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}},
+    };
+    return sets[kind > 5 ? 0 : kind];
 }
 
 int DefaultAnswer(UINT flags) {
+    const auto& buttons = ButtonsOf(flags & 0x0F);
+    const std::size_t def = (flags >> 8) & 0x0F;
+    return buttons[def < buttons.size() ? def : 0].answer;
+}
+
+// What closing the box without a button means: Cancel where there is one, else the
+// only sensible answer of the kind.
+int CloseAnswer(UINT flags) {
+    for (const Button& b : ButtonsOf(flags & 0x0F))
+        if (b.answer == IDCANCEL) return IDCANCEL;
     const UINT kind = flags & 0x0F;
-    const UINT def = (flags >> 8) & 0x0F;
-    static const int answers[][3] = {
-        {IDOK, IDOK, IDOK},         {IDOK, IDCANCEL, IDCANCEL},   {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL},    {IDYES, IDNO, IDNO},           {IDRETRY, IDCANCEL, IDCANCEL},
-    };
-    if (kind > 5) return IDOK;
-    return answers[kind][def > 2 ? 0 : def];
+    if (kind == MB_YESNO) return IDNO;
+    if (kind == MB_ABORTRETRYIGNORE) return IDABORT;
+    return IDOK;
 }
 
 QMessageBox::Icon IconFor(UINT flags) {
@@ -34,42 +71,68 @@ QMessageBox::Icon IconFor(UINT flags) {
     }
 }
 
-int ShowQtBox(LPCSTR text, LPCSTR caption, UINT flags) {
-    QMessageBox box(IconFor(flags), QString::fromUtf8(caption ? caption : ""),
-                    QString::fromUtf8(text ? text : ""));
-    struct Button {
-        QMessageBox::StandardButton qt;
-        int answer;
-    };
-    static const Button sets[][3] = {
-        {{QMessageBox::Ok, IDOK}},
-        {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}},
-        {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}},
-        {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}},
-        {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}},
-        {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}},
-    };
-    const UINT kind = (flags & 0x0F) > 5 ? 0 : (flags & 0x0F);
+int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+    QWidget* parent = nullptr;
+    if (auto* record = vell::platform::FindWindowRecord(owner); record && record->widget)
+        parent = record->widget->window();
+    QMessageBox box(IconFor(flags), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::NoButton, parent);
     const int def = DefaultAnswer(flags);
-    for (const Button& b : sets[kind]) {
-        if (b.answer == 0) continue;
-        box.addButton(b.qt);
-        if (b.answer == def) box.setDefaultButton(b.qt);
+    for (const Button& b : ButtonsOf(flags & 0x0F)) {
+        QPushButton* button = box.addButton(b.qt);
+        if (b.answer == def) box.setDefaultButton(button);
     }
-    const auto chosen = static_cast<QMessageBox::StandardButton>(box.exec());
-    for (const Button& b : sets[kind])
-        if (b.answer != 0 && b.qt == chosen) return b.answer;
-    return kind == 0 ? IDOK : IDCANCEL;
+    for (const Button& b : ButtonsOf(flags & 0x0F))
+        if (b.answer == CloseAnswer(flags)) box.setEscapeButton(box.button(b.qt));
+    box.setWindowModality(Qt::ApplicationModal);
+
+    vell::platform::ModalOwner disabled(owner);
+    bool finished = false;
+    QObject::connect(&box, &QDialog::finished, [&finished](int) { finished = true; });
+    box.open();
+    vell::platform::RunModalLoop([&finished] { return finished; });
+    for (const Button& b : ButtonsOf(flags & 0x0F))
+        if (box.clickedButton() && box.clickedButton() == box.button(b.qt)) return b.answer;
+    return CloseAnswer(flags);
 }
 
 }  // namespace
 
-void vell::testing::SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
+void vell::testing::SetMessageBoxHook(MessageBoxHook hook) { Script().hook = std::move(hook); }
+
+void vell::testing::ScriptMessageBoxes(std::vector<int> answers) {
+    BoxScript& s = Script();
+    s.scripted = true;
+    s.answers.assign(answers.begin(), answers.end());
+    s.calls.clear();
+}
+
+const std::vector<vell::testing::MessageBoxCall>& vell::testing::MessageBoxCalls() {
+    return Script().calls;
+}
+
+void vell::testing::ResetMessageBoxes() {
+    BoxScript& s = Script();
+    s.scripted = false;
+    s.answers.clear();
+    s.calls.clear();
+}
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
-    if (Hook()) return Hook()(owner, text ? text : "", caption ? caption : "", flags);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return ShowQtBox(text, caption, flags);
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    const std::string body = text ? text : "";
+    // A null caption is the platform's "Error"; an empty one shows none.
+    const std::string title = caption ? caption : "Error";
+    BoxScript& s = Script();
+    if (s.scripted) s.calls.push_back({owner, body, title, flags});
+    if (s.hook) return s.hook(owner, body, title, flags);
+    if (s.scripted) {
+        if (s.answers.empty()) return DefaultAnswer(flags);
+        const int answer = s.answers.front();
+        s.answers.pop_front();
+        return answer;
+    }
+    if (vell::platform::HaveApplication() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return ShowQtBox(owner, body, title, flags);
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
     return DefaultAnswer(flags);
 }

@@ -62,3 +62,55 @@ bool ChooseMenuItem(HWND window, UINT id);
 
 }  // namespace vell::testing
 
+// ==== Message boxes, dialogs, file and font dialogs, drops (platform II) ==========
+
+namespace vell::testing {
+
+struct MessageBoxCall {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT flags;
+};
+// From now on every box is recorded and answered by the next scripted answer; once the
+// script is used up, by the box's default button. A MessageBoxHook, when set, answers first.
+void ScriptMessageBoxes(std::vector<int> answers);
+const std::vector<MessageBoxCall>& MessageBoxCalls();
+void ResetMessageBoxes();  // real boxes again, record and script cleared
+
+// File dialogs: the hook sees the request and answers a name (a relative one is taken
+// from the initial directory) or nullopt for Cancel. The dialog's own checks still run
+// (the file must exist, the save kind asks through MessageBox before replacing).
+struct FileDialogCall {
+    bool save;
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> filters;  // description, pattern
+    std::string initialDirectory;
+    std::string initialName;
+    DWORD flags;
+};
+using FileDialogHook = std::function<std::optional<std::string>(const FileDialogCall&)>;
+void SetFileDialogHook(FileDialogHook hook);  // empty: the real dialog
+const std::vector<FileDialogCall>& FileDialogCalls();
+
+// Font dialog: the hook edits the font and answers whether one was chosen.
+using FontDialogHook = std::function<bool(LOGFONT& font)>;
+void SetFontDialogHook(FontDialogHook hook);
+
+// Called with the template id once a dialog has handled WM_INITDIALOG; the test sets
+// control values and presses buttons from here, as a user would.
+using DialogInitHook = std::function<void(HWND dialog, int templateId)>;
+void SetDialogInitHook(DialogInitHook hook);
+// What a user's click on a dialog item sends: a button toggles (auto check boxes) and
+// notifies; a list or combo selects `index` and notifies (LBN_/CBN_SELCHANGE, and the
+// double-click notification when `doubleClick`).
+void ClickDlgItem(HWND dialog, int id);
+void ChooseDlgListItem(HWND dialog, int id, int index, bool doubleClick = false);
+// A key pressed in a dialog (VK_RETURN, VK_ESCAPE, VK_TAB ...), through its keyboard interface.
+void PressDlgKey(HWND dialog, UINT virtualKey);
+
+// Drops files on `window` as a file manager would; answers the window that accepted
+// them (the nearest accepting ancestor), or 0 when none did.
+HWND DropFiles(HWND window, const std::vector<std::string>& files, POINT at);
+
+}  // namespace vell::testing

@@ -1,0 +1,470 @@
+// The dialog manager: templates in dialog units become a dialog window and its items;
+// modal dialogs run the layer's own loop with their owner disabled.
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QScreen>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <map>
+
+#include "platform/dialog_internal.h"
+#include "platform/gdi.h"
+#include "platform/testing.h"
+#include "platform/window_private.h"
+
+namespace vell::platform {
+namespace {
+
+struct DialogRecord {
+    DLGPROC proc = nullptr;
+    LPARAM param = 0;
+    bool modal = false;
+    bool ended = false;
+    std::intptr_t result = IDCANCEL;
+    int templateId = 0;
+    int defaultId = IDOK;
+    int baseX = 6, baseY = 13;  // dialog base units of the template font, in pixels
+    QFont font;
+};
+
+struct DialogState {
+    std::map<HWND, DialogRecord> dialogs;
+    DialogRecord* creating = nullptr;
+    vell::testing::DialogInitHook initHook;
+};
+
+DialogState& D() {
+    static DialogState state;
+    return state;
+}
+
+DialogRecord* FindDialog(HWND h) {
+    auto it = D().dialogs.find(h);
+    return it == D().dialogs.end() ? nullptr : &it->second;
+}
+
+// The template font as this system maps faces: the old sans faces to Liberation Sans.
+QFont TemplateFont(LPCSTR face, int pointSize) {
+    const std::string name = face ? face : "MS Sans Serif";
+    QString family = "Liberation Sans";
+    if (name == "Times New Roman") family = "Liberation Serif";
+    else if (name == "Courier New" || name == "Courier") family = "Liberation Mono";
+    QFont font(family);
+    font.setPixelSize(std::max(1, ((pointSize > 0 ? pointSize : 8) * 96 + 36) / 72));
+    return font;
+}
+
+// Base units as the old desktop measured them: the average width of the letters, and
+// the character height.
+void MeasureBaseUnits(const QFont& font, int& baseX, int& baseY) {
+    const QFontMetrics metrics(font);
+    const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    baseX = std::max(1, (metrics.horizontalAdvance(letters) / 26 + 1) / 2);
+    baseY = std::max(1, metrics.height());
+}
+
+int UnitsToX(const DialogRecord& d, int units) { return (units * d.baseX + 2) / 4; }
+int UnitsToY(const DialogRecord& d, int units) { return (units * d.baseY + 4) / 8; }
+
+bool IsAncestor(HWND ancestor, HWND window) {
+    for (HWND w = window; w; w = GetParent(w)) {
+        if (w == ancestor) return true;
+        if (!(static_cast<DWORD>(GetWindowLongPtr(w, GWL_STYLE)) & WS_CHILD)) return false;
+    }
+    return false;
+}
+
+std::vector<HWND> Items(HWND dialog) {
+    std::vector<HWND> items;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) items.push_back(c);
+    return items;
+}
+
+// By style, as the old desktop did: a dialog not shown yet still has its tab order.
+bool CanTakeFocus(HWND item) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtr(item, GWL_STYLE));
+    return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
+HWND FirstTabItem(HWND dialog) {
+    for (HWND item : Items(dialog))
+        if (CanTakeFocus(item)) return item;
+    return 0;
+}
+
+LRESULT DialogWindowProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    DialogState& s = D();
+    if (message == WM_NCCREATE && s.creating) {
+        s.dialogs[h] = *s.creating;
+        s.creating = nullptr;
+    }
+    DialogRecord* d = FindDialog(h);
+    if (!d) return DefWindowProc(h, message, wParam, lParam);
+    const DLGPROC proc = d->proc;
+    const LRESULT handled = proc ? proc(h, message, wParam, lParam) : 0;
+    if (message == WM_NCDESTROY) {
+        D().dialogs.erase(h);
+        return DefWindowProc(h, message, wParam, lParam);
+    }
+    if (message == WM_INITDIALOG) return handled;
+    if (handled) return handled;
+    return DefDlgProc(h, message, wParam, lParam);
+}
+
+void RegisterDialogClass() {
+    RegisterSystemClass("#32770", DialogWindowProc, nullptr, CS_DBLCLKS, DLGWINDOWEXTRA,
+                        static_cast<HBRUSH>(COLOR_BTNFACE + 1));
+}
+
+const SystemClassRegistrar dialogClass(RegisterDialogClass);
+
+const DialogTemplate* FindTemplate(LPCSTR name, int& templateId) {
+    const ResourceEntry* entry = FindResourceEntry(ResourceKind::Dialog, name);
+    if (!entry || !entry->data) return nullptr;
+    templateId = IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<std::uintptr_t>(name)) : 0;
+    return static_cast<const DialogTemplate*>(entry->data);
+}
+
+// Makes the window and its items and runs WM_INITDIALOG; 0 when anything fails.
+HWND BuildDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param,
+                 bool modal) {
+    EnsureApplication();
+    int templateId = 0;
+    const DialogTemplate* t = FindTemplate(templateName, templateId);
+    if (!t) return 0;
+    DialogRecord record;
+    record.proc = proc;
+    record.param = param;
+    record.modal = modal;
+    record.templateId = templateId;
+    record.font = TemplateFont(t->faceName, t->pointSize);
+    MeasureBaseUnits(record.font, record.baseX, record.baseY);
+
+    const HWND owner = TopLevelOf(parent);
+    POINT origin{0, 0};
+    if (owner && !(t->style & DS_ABSALIGN)) ClientToScreen(owner, &origin);
+    const int x = origin.x + UnitsToX(record, t->x), y = origin.y + UnitsToY(record, t->y);
+    const int width = UnitsToX(record, t->cx), height = UnitsToY(record, t->cy);
+    for (const DialogItemTemplate* item = t->items; item && item < t->items + t->itemCount; ++item)
+        if (item->className && strcasecmp(item->className, "BUTTON") == 0 &&
+            (item->style & 0x0F) == BS_DEFPUSHBUTTON)
+            record.defaultId = item->id;
+
+    const DWORD style = (t->style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
+    D().creating = &record;
+    const HWND dialog = CreateWindow(WC_DIALOG, t->caption ? t->caption : "", style, x, y, width, height,
+                                     owner, 0, instance, nullptr);
+    D().creating = nullptr;
+    if (!dialog) return 0;
+    if (QWidget* client = ClientWidget(dialog)) client->setFont(record.font);
+
+    for (int i = 0; i < t->itemCount; ++i) {
+        const DialogItemTemplate& item = t->items[i];
+        const DWORD itemStyle = item.style | WS_CHILD | WS_VISIBLE;
+        // Both edges are mapped, as MapDialogRect does, so neighbours meet exactly.
+        const int left = UnitsToX(record, item.x), top = UnitsToY(record, item.y);
+        const int right = UnitsToX(record, item.x + item.cx), bottom = UnitsToY(record, item.y + item.cy);
+        const HWND control = CreateWindow(item.className, item.text ? item.text : "", itemStyle, left, top,
+                                          right - left, bottom - top, dialog,
+                                          static_cast<HMENU>(item.id), instance, nullptr);
+        if (!control) {
+            DestroyWindow(dialog);
+            return 0;
+        }
+        SetControlFont(control, record.font);
+    }
+
+    const HWND first = FirstTabItem(dialog);
+    const LRESULT focus = SendMessage(dialog, WM_INITDIALOG, first, param);
+    if (!IsWindow(dialog)) return 0;
+    if (focus && first && IsWindow(first)) SetFocus(first);
+    if (D().initHook && FindDialog(dialog)) {
+        const auto hook = D().initHook;  // the hook may replace itself
+        hook(dialog, templateId);
+    }
+    return IsWindow(dialog) ? dialog : 0;
+}
+
+}  // namespace
+
+ModalOwner::ModalOwner(HWND owner) {
+    window_ = TopLevelOf(owner);
+    if (!window_) return;
+    wasEnabled_ = IsWindowEnabled(window_) != FALSE;
+    if (wasEnabled_) EnableWindow(window_, FALSE);
+}
+
+ModalOwner::~ModalOwner() {
+    if (window_ && wasEnabled_ && IsWindow(window_)) EnableWindow(window_, TRUE);
+}
+
+HWND TopLevelOf(HWND window) {
+    HWND w = window;
+    while (w && IsWindow(w) && (static_cast<DWORD>(GetWindowLongPtr(w, GWL_STYLE)) & WS_CHILD)) w = GetParent(w);
+    return w && IsWindow(w) ? w : 0;
+}
+
+bool RunModalLoop(const std::function<bool()>& done, HWND dialog) {
+    while (!done()) {
+        MSG msg;
+        if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) continue;  // it waits a little itself
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return false;
+        }
+        if (dialog && IsWindow(dialog) && IsDialogMessage(dialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return true;
+}
+
+}  // namespace vell::platform
+
+using namespace vell::platform;
+
+std::intptr_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
+    std::optional<ModalOwner> disabled(std::in_place, parent);
+    const HWND dialog = BuildDialog(instance, templateName, parent, proc, param, true);
+    if (!dialog) return -1;
+    if (DialogRecord* d = FindDialog(dialog); d && !d->ended) ShowWindow(dialog, SW_SHOW);
+    RunModalLoop(
+        [dialog] {
+            DialogRecord* d = FindDialog(dialog);
+            return !d || d->ended;
+        },
+        dialog);
+    DialogRecord* d = FindDialog(dialog);
+    const std::intptr_t result = d && d->ended ? d->result : IDCANCEL;
+    disabled.reset();  // the owner is enabled again before the dialog goes, so it gets the focus back
+    if (IsWindow(dialog)) DestroyWindow(dialog);
+    return result;
+}
+
+std::intptr_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc) {
+    return DialogBoxParam(instance, templateName, parent, proc, 0);
+}
+
+HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
+    int templateId = 0;
+    const DialogTemplate* t = FindTemplate(templateName, templateId);
+    if (!t) return 0;
+    const HWND dialog = BuildDialog(instance, templateName, parent, proc, param, false);
+    if (dialog && (t->style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOW);
+    return dialog;
+}
+
+HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc) {
+    return CreateDialogParam(instance, templateName, parent, proc, 0);
+}
+
+BOOL EndDialog(HWND dialog, std::intptr_t result) {
+    DialogRecord* d = FindDialog(dialog);
+    if (!d) return FALSE;
+    d->ended = true;
+    d->result = result;
+    ShowWindow(dialog, SW_HIDE);
+    return TRUE;
+}
+
+LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    DialogRecord* d = FindDialog(dialog);
+    switch (message) {
+        case WM_CLOSE: {
+            const HWND cancel = GetDlgItem(dialog, IDCANCEL);
+            if (cancel && !IsWindowEnabled(cancel)) return 0;
+            SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            return 0;
+        }
+        case DM_GETDEFID: return d ? MAKELONG(static_cast<WORD>(d->defaultId), DC_HASDEFID) : 0;
+        case DM_SETDEFID: {
+            if (!d) return FALSE;
+            const int old = d->defaultId;
+            d->defaultId = static_cast<int>(wParam);
+            // The default look moves with the default.
+            for (int id : {old, d->defaultId}) {
+                const HWND button = GetDlgItem(dialog, id);
+                const LRESULT code = button ? SendMessage(button, WM_GETDLGCODE, 0, 0) : 0;
+                if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
+                    SendMessage(button, BM_SETSTYLE, id == d->defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+            }
+            return TRUE;
+        }
+        case WM_GETDLGCODE: return 0;
+        default: return DefWindowProc(dialog, message, wParam, lParam);
+    }
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    std::vector<HWND> items = Items(dialog);
+    if (items.empty()) return 0;
+    if (previous) std::reverse(items.begin(), items.end());
+    auto at = std::find(items.begin(), items.end(), control);
+    const std::size_t start = at == items.end() ? items.size() - 1 : static_cast<std::size_t>(at - items.begin());
+    for (std::size_t k = 1; k <= items.size(); ++k) {
+        const HWND candidate = items[(start + k) % items.size()];
+        if (CanTakeFocus(candidate)) return candidate;
+    }
+    return control;
+}
+
+BOOL IsDialogMessage(HWND dialog, MSG* msg) {
+    if (!msg || !IsWindow(dialog) || !IsAncestor(dialog, msg->hwnd)) return FALSE;
+    if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 27)) {
+        const LRESULT code = msg->hwnd != dialog ? SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0) : 0;
+        return (code & DLGC_WANTALLKEYS) ? FALSE : TRUE;
+    }
+    if (msg->message != WM_KEYDOWN) return FALSE;
+    const HWND target = msg->hwnd;
+    const LRESULT code =
+        target != dialog ? SendMessage(target, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;
+    if (code & DLGC_WANTALLKEYS) return FALSE;
+    switch (msg->wParam) {
+        case VK_TAB: {
+            if (code & DLGC_WANTTAB) return FALSE;
+            const HWND next = GetNextDlgTabItem(dialog, target == dialog ? 0 : target, GetKeyState(VK_SHIFT) < 0);
+            if (next) {
+                SetFocus(next);
+                if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(next, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+            }
+            return TRUE;
+        }
+        case VK_RETURN: {
+            int id = IDOK;
+            if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+                id = GetDlgCtrlID(target);
+            } else {
+                const LRESULT def = SendMessage(dialog, DM_GETDEFID, 0, 0);
+                if (HIWORD(def) == DC_HASDEFID) id = LOWORD(def);
+            }
+            const HWND button = GetDlgItem(dialog, id);
+            if (button && !IsWindowEnabled(button)) return TRUE;
+            SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(static_cast<WORD>(button), BN_CLICKED));
+            return TRUE;
+        }
+        case VK_ESCAPE: {
+            const HWND cancel = GetDlgItem(dialog, IDCANCEL);
+            SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            return TRUE;
+        }
+        default: return FALSE;
+    }
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND item = GetDlgItem(dialog, id);
+    return item ? SendMessage(item, message, wParam, lParam) : 0;
+}
+
+BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) {
+    const HWND item = GetDlgItem(dialog, id);
+    if (!item) return FALSE;
+    return SendMessage(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+}
+
+std::string GetDlgItemString(HWND dialog, int id) {
+    const HWND item = GetDlgItem(dialog, id);
+    if (!item) return std::string();
+    const LRESULT length = SendMessage(item, WM_GETTEXTLENGTH, 0, 0);
+    std::string text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+    const LRESULT copied = SendMessage(item, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
+    return text;
+}
+
+UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = '\0';
+    const HWND item = GetDlgItem(dialog, id);
+    if (!item) return 0;
+    return static_cast<UINT>(SendMessage(item, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
+    const std::string text = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+    return SetDlgItemText(dialog, id, text.c_str());
+}
+
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
+    if (translated) *translated = FALSE;
+    const std::string text = GetDlgItemString(dialog, id);
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos) return 0;
+    bool negative = false;
+    if (isSigned && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    long long value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 0xFFFFFFFFLL) return 0;  // out of range: not translated
+    }
+    if (digits == 0 || text.find_first_not_of(" \t", i) != std::string::npos) return 0;
+    if (isSigned && value > (negative ? 2147483648LL : 2147483647LL)) return 0;
+    if (translated) *translated = TRUE;
+    return static_cast<UINT>(negative ? -value : value);
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+    const HWND item = GetDlgItem(dialog, id);
+    if (!item) return FALSE;
+    SendMessage(item, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    const HWND item = GetDlgItem(dialog, id);
+    return item ? static_cast<UINT>(SendMessage(item, BM_GETCHECK, 0, 0)) : 0;
+}
+
+BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
+    for (int id = firstId; id <= lastId; ++id) CheckDlgButton(dialog, id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND dialog, RECT* rect) {
+    DialogRecord* d = FindDialog(dialog);
+    if (!d || !rect) return FALSE;
+    rect->left = UnitsToX(*d, rect->left);
+    rect->right = UnitsToX(*d, rect->right);
+    rect->top = UnitsToY(*d, rect->top);
+    rect->bottom = UnitsToY(*d, rect->bottom);
+    return TRUE;
+}
+
+LONG GetDialogBaseUnits() {
+    static int baseX = 0, baseY = 0;
+    if (baseX == 0) {
+        EnsureApplication();
+        MeasureBaseUnits(TemplateFont(nullptr, 8), baseX, baseY);
+    }
+    return MAKELONG(static_cast<WORD>(baseX), static_cast<WORD>(baseY));
+}
+
+void vell::testing::SetDialogInitHook(DialogInitHook hook) { D().initHook = std::move(hook); }
+
+void vell::testing::ClickDlgItem(HWND dialog, int id) {
+    const HWND item = GetDlgItem(dialog, id);
+    if (item) SendMessage(item, BM_CLICK, 0, 0);
+}
+
+void vell::testing::ChooseDlgListItem(HWND dialog, int id, int index, bool doubleClick) {
+    const HWND item = GetDlgItem(dialog, id);
+    if (item) UserSelectItem(item, index, doubleClick);
+}
+
+void vell::testing::PressDlgKey(HWND dialog, UINT virtualKey) {
+    HWND target = GetFocus();
+    if (!target || !IsAncestor(dialog, target)) target = dialog;
+    MSG msg{};
+    msg.hwnd = target;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = virtualKey;
+    if (!IsDialogMessage(dialog, &msg)) DispatchMessage(&msg);
+}

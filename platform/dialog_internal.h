@@ -1,0 +1,46 @@
+// Platform-private helpers shared by the dialog manager, message boxes and the common
+// dialogs (Qt allowed; only platform/*.cpp include this).
+#pragma once
+
+#include <functional>
+
+class QFont;
+class QScrollBar;
+
+#include "platform/user.h"
+
+namespace vell::platform {
+
+// Disables the owner's top-level window for the life of a modal loop, and re-enables
+// it afterwards only if it was enabled before.
+class ModalOwner {
+public:
+    explicit ModalOwner(HWND owner);
+    ~ModalOwner();
+    ModalOwner(const ModalOwner&) = delete;
+    ModalOwner& operator=(const ModalOwner&) = delete;
+
+private:
+    HWND window_ = 0;
+    bool wasEnabled_ = false;
+};
+
+// Runs the layer's message loop until `done` answers true, dispatching posted messages
+// to every window (keys of a dialog in `dialog` go through its keyboard interface first).
+// Answers false when WM_QUIT arrived; the quit is posted again for the outer loop.
+bool RunModalLoop(const std::function<bool()>& done, HWND dialog = 0);
+
+// The top-level window that holds `window` (itself when it is one), or 0.
+HWND TopLevelOf(HWND window);
+
+// Controls (controls.cpp).
+void RegisterControlClasses();
+void SetControlFont(HWND control, const QFont& font);
+// Selects an item of a list or combo as the user would, notifications included.
+bool UserSelectItem(HWND control, int index, bool doubleClick);
+// The bar of a "SCROLLBAR" control (SB_CTL) or a window's own bar (SB_HORZ, SB_VERT),
+// made on first use for a window with WS_HSCROLL / WS_VSCROLL.
+QScrollBar* ScrollBarFor(HWND window, int bar, bool create);
+void PlaceWindowBars(HWND window);
+
+}  // namespace vell::platform
