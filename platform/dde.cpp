@@ -343,6 +343,22 @@ void DeliverDisconnect(const Event& e) {
     ReleaseConv(e.conv);
 }
 
+// Mutex held. The next event whose instance is free to take it: an instance inside a
+// synchronous call gets its events after it returns, as DDEML's do, so a callback never
+// finds its own instance busy. Others still get theirs, so two programs poking each other
+// at once do not wait each other out.
+bool TakeDeliverable(Event& out) {
+    auto& events = S().events;
+    for (auto it = events.begin(); it != events.end(); ++it) {
+        const Instance* inst = FindInstance(it->instance);
+        if (inst && inst->waiting) continue;
+        out = std::move(*it);
+        events.erase(it);
+        return true;
+    }
+    return false;
+}
+
 // Runs waiting events. Re-entrant: a callback that waits in turn delivers later ones.
 void DeliverEvents() {
     S().deliveryQueued = false;
@@ -350,9 +366,7 @@ void DeliverEvents() {
         Event e;
         {
             std::lock_guard lock(S().mutex);
-            if (S().events.empty()) return;
-            e = std::move(S().events.front());
-            S().events.pop_front();
+            if (!TakeDeliverable(e)) return;
         }
         switch (e.kind) {
             case EventKind::Register: DeliverName(e, XTYP_REGISTER); break;
@@ -385,6 +399,14 @@ bool WaitDispatching(Done done, int timeoutMs) {
             DispatchMessage(&msg);
         }
     }
+}
+
+// GUI thread, mutex held: an instance leaves a synchronous call; what waited for it is
+// delivered from the loop.
+void EndWait(Instance& inst) {
+    inst.waiting = false;
+    if (!S().events.empty() && !S().deliveryQueued.exchange(true))
+        vell::platform::RunOnGuiThread(DeliverEvents);
 }
 
 // --- I/O thread ----------------------------------------------------------------------
@@ -931,7 +953,7 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, CONVCONTEXT*) {
         if ((h = TryConnect(instance, path, serviceText, topicText)) != 0) break;
     std::lock_guard lock(S().mutex);
     if (Instance* inst = FindInstance(instance)) {
-        inst->waiting = false;
+        EndWait(*inst);
         if (!h) inst->lastError = DMLERR_NO_CONV_ESTABLISHED;
     }
     return h;
@@ -997,7 +1019,7 @@ HDDEDATA DdeClientTransaction(const BYTE* data, DWORD size, HCONV hconv, HSZ ite
     std::lock_guard lock(S().mutex);
     Instance* inst = FindInstance(instance);
     if (!inst) return 0;
-    inst->waiting = false;
+    EndWait(*inst);
     Conversation* conv = FindConv(hconv);
     if (!conv || conv->dead || !sent) {
         inst->lastError = DMLERR_SERVER_DIED;

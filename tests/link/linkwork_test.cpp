@@ -229,6 +229,20 @@ TEST_F(Linkwork, APendingRequestWaitsForItsOwnServerAndIsSentWhenItRegisters) {
     EXPECT_NE(log.find("Registration Notification received.\nRequesting pending service.\n"), std::string::npos);
 }
 
+TEST_F(Linkwork, ARegistrationArrivingWhileTheClientConnectsStillSendsThePendingRequest) {
+    DDEClient client(0, nullptr, "Vellumtide Editor Client", "Vellumtide Sequencer", "/bin/true");
+    Request(client, "Play", "/tmp/tmp1.mid");
+    ASSERT_TRUE(client.pending);
+    DDEServer server(0, nullptr, "Vellumtide Sequencer");
+    KeepingService play(&server, "Play"), sequence(&server, "Sequence");
+    // The server's registration notice is on its way while this request connects.
+    Request(client, "Sequence", "/tmp/tmp2.mid");
+    ASSERT_TRUE(PumpUntil([&] { return play.Handled() == 1 && sequence.Handled() == 1; }, 3000))
+        << ReadFile("DDEClient.txt");
+    EXPECT_FALSE(client.pending);
+    EXPECT_TRUE(boxes.empty()) << boxes[0].text;
+}
+
 TEST_F(Linkwork, AStaleRequestIsDroppedWithItsFileSoALaterOneStartsAfresh) {
     DDEClient client(0, nullptr, "Vellumtide Editor Client", "Vellumtide Sequencer", "/bin/true");
     const std::string old = TempRequestFile("tmp1.mid");
