@@ -80,6 +80,23 @@ TEST(NotationWriter, ControlCharactersInNamesAndTextsBecomeSpaces) {
     DestroyScore(score, true);
 }
 
+TEST(NotationFile, ATextOfControlCharactersSettlesAfterOneSave) {
+    // Found by fuzzing: the blanks that stand for control characters lead the line,
+    // and the reader skips leading blanks, so the second save differs from the first once.
+    ListNode* list = Stave({new Text("\x05", TEXT_ABOVE)});
+    Score* score = CreateScore(1, &list);
+    const std::string first = WriteToString(score);
+    EXPECT_NE(first.find("\tString  \r\n"), std::string::npos);
+    Score* back = ReadFromString(first);
+    ASSERT_NE(back, nullptr) << ReadErrorReport();
+    const std::string second = WriteToString(back);
+    EXPECT_NE(second.find("\tString \r\n"), std::string::npos);
+    Score* again = ReadFromString(second);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WriteToString(again), second);
+    for (Score* s : {score, back, again}) DestroyScore(s, true);
+}
+
 // Scores with every item kind, group type, tuplet values, marks and bar styles.
 ListNode* RandomStave(std::mt19937& rng, int items) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };

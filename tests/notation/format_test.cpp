@@ -110,6 +110,13 @@ TEST(BarFormatting, TimeSignatureAfterNotesMovesToTheStartOfItsBar) {
     EXPECT_EQ(f.items(), "T c16 c16 c16 c16");
     EXPECT_EQ(f.bars(), "i0 c16 c16 c16 | c16");
     EXPECT_EQ(StaveBar(f.score, 0, 0)->timeSignature->barLength, 48u);
+
+    // Several move in their own order, so the last one written stays the one in force.
+    Formatted two(Stave({Note(4), new TimeSignature(3, 4), new TimeSignature(2, 4), Note(4), Note(4)}));
+    EXPECT_EQ(two.items(), "T T c16 c16 c16");
+    EXPECT_EQ(static_cast<TimeSignature*>(ItemAt(two.list()))->numerator, 3);
+    EXPECT_EQ(StaveBar(two.score, 0, 0)->timeSignature->numerator, 2);
+    EXPECT_EQ(two.bars(), "i0 i0 c16 c16 | c16");
 }
 
 TEST(BarFormatting, TimeSignatureAfterALeadingClefWaitsForTheNextBar) {
