@@ -1,6 +1,6 @@
 // Idle cost of a running program: the library's message loop over an MDI frame with
 // nothing to do, for a fixed stretch of wall time. Reports the process CPU time as a
-// percentage of one core (the goal is below 1).
+// percentage of one core (the goal is below 1), and the loop thread's share of it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,9 +12,9 @@
 
 namespace {
 
-double ProcessCpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -30,7 +30,7 @@ public:
 
 void BM_IdleMessageLoop(benchmark::State& state) {
     const auto idleFor = std::chrono::milliseconds(state.range(0));
-    double cpuPercent = 0;
+    double cpuPercent = 0, loopPercent = 0;
     for (auto _ : state) {
         IdleApplication app;
         app.InitMainWindow();
@@ -38,20 +38,25 @@ void BM_IdleMessageLoop(benchmark::State& state) {
         const HWND frame = app.mainWindow->handle;
         // Let start-up painting settle before measuring.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const double cpuBefore = ProcessCpuSeconds();
+        const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double loopBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto wallBefore = std::chrono::steady_clock::now();
         std::thread closer([frame, idleFor] {
             std::this_thread::sleep_for(idleFor);
             PostMessage(frame, WM_CLOSE, 0, 0);
         });
         app.MessageLoop();
-        const double cpu = ProcessCpuSeconds() - cpuBefore;
+        const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        const double loop = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - loopBefore;
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         closer.join();
         cpuPercent = 100.0 * cpu / wall;
+        loopPercent = 100.0 * loop / wall;
     }
+    // The whole process, and the thread that runs the loop.
     state.counters["idle_cpu_percent"] = cpuPercent;
+    state.counters["loop_thread_cpu_percent"] = loopPercent;
 }
 BENCHMARK(BM_IdleMessageLoop)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

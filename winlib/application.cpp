@@ -8,7 +8,9 @@ Application* theApplication = nullptr;
 
 }  // namespace
 
-Application* TheApplication() { return theApplication; }
+Application* TheApplication() {
+    return theApplication;
+}
 
 Application::Application(HINSTANCE inst, HINSTANCE previous, LPCSTR line, int show, LPCSTR text)
     : instance(inst),

@@ -16,7 +16,8 @@ void Line(HDC dc, int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-BitmapButton::BitmapButton(WindowObject* parentObject, int itemId, int bitmapResource, int buttonKind)
+BitmapButton::BitmapButton(WindowObject* parentObject, int itemId, int bitmapResource,
+                           int buttonKind)
     : PushButton(parentObject, itemId), kind(static_cast<WORD>(buttonKind)) {
     style |= kOwnerDraw;
     Prepare(LoadBitmap(ProgramInstance(), MAKEINTRESOURCE(bitmapResource)));
@@ -27,7 +28,9 @@ BitmapButton::~BitmapButton() {
     if (bitmap) DeleteObject(bitmap);
 }
 
-LPCSTR BitmapButton::ClassName() const { return "BMBUTTON"; }
+LPCSTR BitmapButton::ClassName() const {
+    return "BMBUTTON";
+}
 
 void BitmapButton::Prepare(HBITMAP loaded) {
     if (!loaded) return;
@@ -117,9 +120,13 @@ void BitmapButton::DrawEntire(DRAWITEMSTRUCT& item) {
     DrawButton(item.hDC, kRaised);
 }
 
-void BitmapButton::DrawFocus(DRAWITEMSTRUCT& item) { DrawButton(item.hDC, kFocused); }
+void BitmapButton::DrawFocus(DRAWITEMSTRUCT& item) {
+    DrawButton(item.hDC, kFocused);
+}
 
-void BitmapButton::DrawSelect(DRAWITEMSTRUCT& item) { DrawButton(item.hDC, kPressed); }
+void BitmapButton::DrawSelect(DRAWITEMSTRUCT& item) {
+    DrawButton(item.hDC, kPressed);
+}
 
 void BitmapButton::Enable(BOOL flag) {
     enabled = flag ? 1 : 0;
@@ -143,8 +150,8 @@ MessageResult BitmapButton::OnButtonUp() {
     GetCursorPos(&cursor);
     RECT outer{};
     GetWindowRect(handle, &outer);
-    const bool inside = cursor.x >= outer.left && cursor.x < outer.right &&
-                        cursor.y >= outer.top && cursor.y < outer.bottom;
+    const bool inside = cursor.x >= outer.left && cursor.x < outer.right && cursor.y >= outer.top &&
+                        cursor.y < outer.bottom;
     if (!inside) {
         // Undo exactly what the press did (a press-only button already down stays down).
         SetPressed(pressedAtDown_);
@@ -162,21 +169,21 @@ MessageResult BitmapButton::OnButtonUp() {
 MessageResult BitmapButton::HandleMessage(const MessageRecord& msg) {
     if (enabled) {
         switch (msg.message) {
-        case WM_SETFOCUS:
-            return 0;
-        case WM_LBUTTONDOWN:
-            SetCapture(handle);
-            pressedAtDown_ = pressed;
-            if (kind == PressOnly) {
-                if (!pressed) SetPressed(TRUE);
-            } else {
-                SetPressed(!pressed);
-            }
-            return 0;
-        case WM_LBUTTONUP:
-            return OnButtonUp();
-        default:
-            break;
+            case WM_SETFOCUS:
+                return 0;
+            case WM_LBUTTONDOWN:
+                SetCapture(handle);
+                pressedAtDown_ = pressed;
+                if (kind == PressOnly) {
+                    if (!pressed) SetPressed(TRUE);
+                } else {
+                    SetPressed(!pressed);
+                }
+                return 0;
+            case WM_LBUTTONUP:
+                return OnButtonUp();
+            default:
+                break;
         }
     }
     return PushButton::HandleMessage(msg);

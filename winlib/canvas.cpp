@@ -7,7 +7,9 @@ Canvas::Canvas(WindowObject* parentObject, LPCSTR text, int left, int top, int w
                LPCSTR menu)
     : Window(parentObject, text, left, top, w, h, menu) {}
 
-LPCSTR Canvas::ClassName() const { return "Canvas"; }
+LPCSTR Canvas::ClassName() const {
+    return "Canvas";
+}
 
 void Canvas::OnPaint(PAINTSTRUCT&) {}
 

@@ -19,25 +19,29 @@ void ClipboardViewer::Create() {
 
 MessageResult ClipboardViewer::HandleMessage(const MessageRecord& msg) {
     switch (msg.message) {
-    case WM_DESTROYCLIPBOARD:
-        dataHandle = 0;
-        return 0;
-    case WM_DRAWCLIPBOARD:
-        OnClipboardChanged();
-        if (nextViewer) SendMessage(nextViewer, msg.message, msg.wParam, msg.lParam);
-        return 0;
-    case WM_CHANGECBCHAIN:
-        if (static_cast<HWND>(msg.wParam) == nextViewer) nextViewer = LOWORD(msg.lParam);
-        if (nextViewer) SendMessage(nextViewer, msg.message, msg.wParam, msg.lParam);
-        return 0;
-    default:
-        return Canvas::HandleMessage(msg);
+        case WM_DESTROYCLIPBOARD:
+            dataHandle = 0;
+            return 0;
+        case WM_DRAWCLIPBOARD:
+            OnClipboardChanged();
+            if (nextViewer) SendMessage(nextViewer, msg.message, msg.wParam, msg.lParam);
+            return 0;
+        case WM_CHANGECBCHAIN:
+            if (static_cast<HWND>(msg.wParam) == nextViewer) nextViewer = LOWORD(msg.lParam);
+            if (nextViewer) SendMessage(nextViewer, msg.message, msg.wParam, msg.lParam);
+            return 0;
+        default:
+            return Canvas::HandleMessage(msg);
     }
 }
 
-HANDLE ClipboardViewer::Render(UINT, void* data) { return HandleOf(data); }
+HANDLE ClipboardViewer::Render(UINT, void* data) {
+    return HandleOf(data);
+}
 
-HANDLE ClipboardViewer::HandleOf(void* data) { return GlobalHandle(data); }
+HANDLE ClipboardViewer::HandleOf(void* data) {
+    return GlobalHandle(data);
+}
 
 void ClipboardViewer::OnClear() {}
 

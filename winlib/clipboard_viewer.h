@@ -8,8 +8,8 @@
 class ClipboardViewer : public Canvas {
 public:
     struct Format {
-        UINT format;      // 0 ends the list
-        BOOL renderNow;   // 0: rendered only when asked for
+        UINT format;     // 0 ends the list
+        BOOL renderNow;  // 0: rendered only when asked for
     };
 
     explicit ClipboardViewer(WindowObject* parent);

@@ -16,9 +16,13 @@ constexpr DWORD kVerticalBar = 3;    // vertical, left-aligned
 
 }  // namespace
 
-int ScrollThumb(const MessageRecord& msg) { return static_cast<std::int16_t>(LOWORD(msg.lParam)); }
+int ScrollThumb(const MessageRecord& msg) {
+    return static_cast<std::int16_t>(LOWORD(msg.lParam));
+}
 
-WORD NotificationCode(const MessageRecord& msg) { return HIWORD(msg.lParam); }
+WORD NotificationCode(const MessageRecord& msg) {
+    return HIWORD(msg.lParam);
+}
 
 // ---- Control ----------------------------------------------------------------------
 
@@ -42,7 +46,8 @@ HWND Control::ItemWindow() const {
 
 LRESULT Control::SendItemMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (handle) return SendMessage(handle, message, wParam, lParam);
-    if (parent && parent->handle) return SendDlgItemMessage(parent->handle, id, message, wParam, lParam);
+    if (parent && parent->handle)
+        return SendDlgItemMessage(parent->handle, id, message, wParam, lParam);
     return 0;
 }
 
@@ -52,21 +57,23 @@ void Control::Enable(BOOL flag) {
     if (const HWND item = ItemWindow()) EnableWindow(item, flag);
 }
 
-MessageResult Control::OnPaint(const MessageRecord& msg) { return WindowObject::HandleMessage(msg); }
+MessageResult Control::OnPaint(const MessageRecord& msg) {
+    return WindowObject::HandleMessage(msg);
+}
 
 void Control::OnDrawItem(DRAWITEMSTRUCT& item) {
     switch (item.itemAction) {
-    case ODA_DRAWENTIRE:
-        DrawEntire(item);
-        break;
-    case ODA_SELECT:
-        DrawSelect(item);
-        break;
-    case ODA_FOCUS:
-        DrawFocus(item);
-        break;
-    default:
-        break;
+        case ODA_DRAWENTIRE:
+            DrawEntire(item);
+            break;
+        case ODA_SELECT:
+            DrawSelect(item);
+            break;
+        case ODA_FOCUS:
+            DrawFocus(item);
+            break;
+        default:
+            break;
     }
 }
 
@@ -76,31 +83,37 @@ void Control::DrawSelect(DRAWITEMSTRUCT&) {}
 
 MessageResult Control::HandleMessage(const MessageRecord& msg) {
     switch (msg.message) {
-    case WM_PAINT:
-        return OnPaint(msg);
-    case WM_DRAWITEM:
-        if (auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(msg.lParam)) OnDrawItem(*item);
-        return 1;
-    case WM_COMMAND:
-        if (!ParentDialog() && parent)
-            return static_cast<MessageResult>(
-                SendMessage(parent->handle, msg.message, msg.wParam, msg.lParam));
-        break;
-    default:
-        break;
+        case WM_PAINT:
+            return OnPaint(msg);
+        case WM_DRAWITEM:
+            if (auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(msg.lParam)) OnDrawItem(*item);
+            return 1;
+        case WM_COMMAND:
+            if (!ParentDialog() && parent)
+                return static_cast<MessageResult>(
+                    SendMessage(parent->handle, msg.message, msg.wParam, msg.lParam));
+            break;
+        default:
+            break;
     }
     return WindowObject::HandleMessage(msg);
 }
 
 // ---- PushButton -------------------------------------------------------------------
 
-LPCSTR PushButton::ClassName() const { return "BUTTON"; }
+LPCSTR PushButton::ClassName() const {
+    return "BUTTON";
+}
 
 void PushButton::OnButtonHook() {}
 
-void PushButton::SetButtonStyle(DWORD buttonStyle) { SendItemMessage(BM_SETSTYLE, buttonStyle, TRUE); }
+void PushButton::SetButtonStyle(DWORD buttonStyle) {
+    SendItemMessage(BM_SETSTYLE, buttonStyle, TRUE);
+}
 
-MessageResult PushButton::OnGetDlgCode() { return 0; }
+MessageResult PushButton::OnGetDlgCode() {
+    return 0;
+}
 
 MessageResult PushButton::HandleMessage(const MessageRecord& msg) {
     if (msg.message == WM_GETDLGCODE) return OnGetDlgCode();
@@ -115,11 +128,15 @@ MessageResult PushButton::HandleMessage(const MessageRecord& msg) {
 
 // ---- CheckBox ---------------------------------------------------------------------
 
-LPCSTR CheckBox::ClassName() const { return "BUTTON"; }
+LPCSTR CheckBox::ClassName() const {
+    return "BUTTON";
+}
 
 void CheckBox::OnCheckHook() {}
 void CheckBox::OnStyleMessage(const MessageRecord&) {}
-MessageResult CheckBox::OnGetDlgCode() { return 0; }
+MessageResult CheckBox::OnGetDlgCode() {
+    return 0;
+}
 
 void CheckBox::SetCheck(BOOL flag) {
     checked = flag ? 1 : 0;
@@ -128,18 +145,18 @@ void CheckBox::SetCheck(BOOL flag) {
 
 MessageResult CheckBox::HandleMessage(const MessageRecord& msg) {
     switch (msg.message) {
-    case WM_GETDLGCODE:
-        OnGetDlgCode();
-        return 0;
-    case WM_COMMAND:
-        checked = checked ? 0 : 1;
-        if (Dialog* dialog = ParentDialog()) dialog->OnCommand(id);
-        return 0;
-    case kCheckBoxStyleMessage:
-        OnStyleMessage(msg);
-        return 0;
-    default:
-        return Control::HandleMessage(msg);
+        case WM_GETDLGCODE:
+            OnGetDlgCode();
+            return 0;
+        case WM_COMMAND:
+            checked = checked ? 0 : 1;
+            if (Dialog* dialog = ParentDialog()) dialog->OnCommand(id);
+            return 0;
+        case kCheckBoxStyleMessage:
+            OnStyleMessage(msg);
+            return 0;
+        default:
+            return Control::HandleMessage(msg);
     }
 }
 
@@ -149,7 +166,9 @@ ComboBox::ComboBox(WindowObject* parentObject, int itemId) : Control(parentObjec
     style |= kComboDropDown;
 }
 
-LPCSTR ComboBox::ClassName() const { return "ComboBox"; }
+LPCSTR ComboBox::ClassName() const {
+    return "ComboBox";
+}
 
 void ComboBox::Clear() {
     if (GetCount() <= 0) return;
@@ -166,7 +185,9 @@ int ComboBox::AddString(LPCSTR text, LPARAM itemData) {
     return index;
 }
 
-int ComboBox::GetCount() { return static_cast<int>(SendItemMessage(CB_GETCOUNT, 0, 0)); }
+int ComboBox::GetCount() {
+    return static_cast<int>(SendItemMessage(CB_GETCOUNT, 0, 0));
+}
 
 int ComboBox::DeleteString(int index) {
     return static_cast<int>(SendItemMessage(CB_DELETESTRING, index, 0));
@@ -189,7 +210,9 @@ ListBox::ListBox(WindowObject* parentObject, int itemId) : Control(parentObject,
     style |= kListNotify;
 }
 
-LPCSTR ListBox::ClassName() const { return "LISTBOX"; }
+LPCSTR ListBox::ClassName() const {
+    return "LISTBOX";
+}
 
 void ListBox::Clear() {
     const WORD shown = showCommand;
@@ -217,7 +240,9 @@ WORD* ListBox::GetSelectedItems(int* count) {
     return items;
 }
 
-int ListBox::GetCount() { return static_cast<int>(SendItemMessage(LB_GETCOUNT, 0, 0)); }
+int ListBox::GetCount() {
+    return static_cast<int>(SendItemMessage(LB_GETCOUNT, 0, 0));
+}
 
 int ListBox::DeleteString(int index) {
     return static_cast<int>(SendItemMessage(LB_DELETESTRING, index, 0));
@@ -247,7 +272,9 @@ ScrollBar::ScrollBar(WindowObject* parentObject, BOOL isHorizontal, LPCSTR text)
     style = WS_CHILD | WS_VISIBLE | (horizontal ? kHorizontalBar : kVerticalBar);
 }
 
-LPCSTR ScrollBar::ClassName() const { return "SCROLLBAR"; }
+LPCSTR ScrollBar::ClassName() const {
+    return "SCROLLBAR";
+}
 
 void ScrollBar::Create() {
     Control::Create();
@@ -261,16 +288,34 @@ void ScrollBar::Realize() {
     SetScrollPos(bar, SB_CTL, position, TRUE);
 }
 
-int ScrollBar::Clamp(int p) const { return std::clamp(p, minimum, maximum); }
+int ScrollBar::Clamp(int p) const {
+    return std::clamp(p, minimum, maximum);
+}
 
-void ScrollBar::Top() { SetPosition(minimum); }
-void ScrollBar::Bottom() { SetPosition(maximum); }
-void ScrollBar::LineUp() { SetPosition(Clamp(position - lineStep)); }
-void ScrollBar::LineDown() { SetPosition(Clamp(position + lineStep)); }
-void ScrollBar::PageUp() { SetPosition(Clamp(position - pageStep)); }
-void ScrollBar::PageDown() { SetPosition(Clamp(position + pageStep)); }
-void ScrollBar::ThumbPosition(int p) { SetPosition(Clamp(p)); }
-void ScrollBar::ThumbTrack(int p) { ThumbPosition(p); }
+void ScrollBar::Top() {
+    SetPosition(minimum);
+}
+void ScrollBar::Bottom() {
+    SetPosition(maximum);
+}
+void ScrollBar::LineUp() {
+    SetPosition(Clamp(position - lineStep));
+}
+void ScrollBar::LineDown() {
+    SetPosition(Clamp(position + lineStep));
+}
+void ScrollBar::PageUp() {
+    SetPosition(Clamp(position - pageStep));
+}
+void ScrollBar::PageDown() {
+    SetPosition(Clamp(position + pageStep));
+}
+void ScrollBar::ThumbPosition(int p) {
+    SetPosition(Clamp(p));
+}
+void ScrollBar::ThumbTrack(int p) {
+    ThumbPosition(p);
+}
 
 void ScrollBar::SetRange(int a, int b) {
     maximum = std::max(a, b);
@@ -289,32 +334,32 @@ void ScrollBar::SetPosition(int p) {
 
 void ScrollBar::Scroll(int code, int thumb) {
     switch (code) {
-    case SB_LINEUP:
-        LineUp();
-        break;
-    case SB_LINEDOWN:
-        LineDown();
-        break;
-    case SB_PAGEUP:
-        PageUp();
-        break;
-    case SB_PAGEDOWN:
-        PageDown();
-        break;
-    case SB_THUMBPOSITION:
-        ThumbPosition(thumb);
-        break;
-    case SB_THUMBTRACK:
-        ThumbTrack(thumb);
-        break;
-    case SB_TOP:
-        Top();
-        break;
-    case SB_BOTTOM:
-        Bottom();
-        break;
-    default:
-        break;
+        case SB_LINEUP:
+            LineUp();
+            break;
+        case SB_LINEDOWN:
+            LineDown();
+            break;
+        case SB_PAGEUP:
+            PageUp();
+            break;
+        case SB_PAGEDOWN:
+            PageDown();
+            break;
+        case SB_THUMBPOSITION:
+            ThumbPosition(thumb);
+            break;
+        case SB_THUMBTRACK:
+            ThumbTrack(thumb);
+            break;
+        case SB_TOP:
+            Top();
+            break;
+        case SB_BOTTOM:
+            Bottom();
+            break;
+        default:
+            break;
     }
 }
 
@@ -334,4 +379,6 @@ MessageResult ScrollBar::HandleMessage(const MessageRecord& msg) {
 EditControl::EditControl(WindowObject* parentObject, int itemId, int length)
     : Control(parentObject, itemId), readLength(length) {}
 
-LPCSTR EditControl::ClassName() const { return "EDIT"; }
+LPCSTR EditControl::ClassName() const {
+    return "EDIT";
+}

@@ -42,9 +42,13 @@ void Dialog::FillClass(WNDCLASS& cls) {
     cls.lpszClassName = ClassName();
 }
 
-LPCSTR Dialog::ClassName() const { return modal ? WC_DIALOG : "Default Dialog"; }
+LPCSTR Dialog::ClassName() const {
+    return modal ? WC_DIALOG : "Default Dialog";
+}
 
-BOOL Dialog::IsDialog() const { return TRUE; }
+BOOL Dialog::IsDialog() const {
+    return TRUE;
+}
 
 void Dialog::Create() {
     modal = 0;
@@ -63,7 +67,9 @@ int Dialog::Execute() {
                                            reinterpret_cast<LPARAM>(this)));
 }
 
-void Dialog::Destroy() { EndModal(kEndedByClose); }
+void Dialog::Destroy() {
+    EndModal(kEndedByClose);
+}
 
 void Dialog::EndModal(int result) {
     if (handle) EndDialog(handle, result);
@@ -90,38 +96,39 @@ void Dialog::DispatchScroll(const MessageRecord& msg) {
     const int itemId = GetDlgCtrlID(ScrollBarHandle(msg.lParam));
     WindowObject* item = FindItem(itemId);
     if (!item) return;
-    if (auto* bar = dynamic_cast<ScrollBar*>(item)) bar->Scroll(LOWORD(msg.wParam), ScrollThumb(msg));
+    if (auto* bar = dynamic_cast<ScrollBar*>(item))
+        bar->Scroll(LOWORD(msg.wParam), ScrollThumb(msg));
     OnScroll(itemId);
 }
 
 MessageResult Dialog::HandleMessage(const MessageRecord& msg) {
     switch (msg.message) {
-    case WM_INITDIALOG: {
-        SetFocus(handle);
-        OnInit();
-        ChildList::Cursor cursor(children);
-        while (WindowObject* child = cursor.Next()) child->Realize();
-        return 1;
-    }
-    case WM_COMMAND:
-    case WM_DRAWITEM:
-        if (WindowObject* item = FindItem(LOWORD(msg.wParam))) item->HandleMessage(msg);
-        return 0;
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-        DispatchScroll(msg);
-        return 0;
-    case WM_CLOSE:
-        Destroy();
-        return 0;
-    case WM_DESTROY:
-        Destroy();
-        // The binding ends with the window, so a dialog object run again and again
-        // does not pile up stale entries (whose handles the platform hands out again).
-        TheWindowTable().Unregister(this);
-        handle = 0;
-        return 0;
-    default:
-        return 0;
+        case WM_INITDIALOG: {
+            SetFocus(handle);
+            OnInit();
+            ChildList::Cursor cursor(children);
+            while (WindowObject* child = cursor.Next()) child->Realize();
+            return 1;
+        }
+        case WM_COMMAND:
+        case WM_DRAWITEM:
+            if (WindowObject* item = FindItem(LOWORD(msg.wParam))) item->HandleMessage(msg);
+            return 0;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            DispatchScroll(msg);
+            return 0;
+        case WM_CLOSE:
+            Destroy();
+            return 0;
+        case WM_DESTROY:
+            Destroy();
+            // The binding ends with the window, so a dialog object run again and again
+            // does not pile up stale entries (whose handles the platform hands out again).
+            TheWindowTable().Unregister(this);
+            handle = 0;
+            return 0;
+        default:
+            return 0;
     }
 }

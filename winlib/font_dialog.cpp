@@ -8,4 +8,6 @@ FontDialog::FontDialog(WindowObject* owner, LOGFONT* font, DWORD flags, HDC dc) 
     record.Flags = flags;
 }
 
-BOOL FontDialog::Run() { return ChooseFont(&record); }
+BOOL FontDialog::Run() {
+    return ChooseFont(&record);
+}

@@ -17,7 +17,9 @@ MdiFrame::MdiFrame(LPCSTR text, LPCSTR menu) : Window(nullptr, text, menu) {}
 MdiFrame::MdiFrame(LPCSTR text, int left, int top, int w, int h, LPCSTR menu)
     : Window(nullptr, text, left, top, w, h, menu) {}
 
-LPCSTR MdiFrame::ClassName() const { return "Frame"; }
+LPCSTR MdiFrame::ClassName() const {
+    return "Frame";
+}
 
 void MdiFrame::PlaceClient() {
     if (!mdiClient) return;
@@ -43,46 +45,47 @@ MessageResult MdiFrame::OnCreate() {
         clientHeight -= top;
     }
     CLIENTCREATESTRUCT clientCreate{windowSubmenu, kFirstMdiChild};
-    mdiClient = CreateWindow("MDICLIENT", nullptr, kClientStyle, 0, top, inner.right - inner.left,
-                             clientHeight, handle, static_cast<HMENU>(1), ProgramInstance(),
-                             &clientCreate);
+    mdiClient =
+        CreateWindow("MDICLIENT", nullptr, kClientStyle, 0, top, inner.right - inner.left,
+                     clientHeight, handle, static_cast<HMENU>(1), ProgramInstance(), &clientCreate);
     if (Application* app = TheApplication()) app->mdiFrame = this;
     return 0;
 }
 
 MessageResult MdiFrame::HandleMessage(const MessageRecord& msg) {
     switch (msg.message) {
-    case WM_CREATE:
-        return OnCreate();
-    case WM_MOVE:
-        x = static_cast<std::int16_t>(LOWORD(msg.lParam));
-        y = static_cast<std::int16_t>(HIWORD(msg.lParam));
-        break;
-    case WM_SIZE:
-        width = static_cast<std::int16_t>(LOWORD(msg.lParam));
-        height = static_cast<std::int16_t>(HIWORD(msg.lParam));
-        if (toolbarVisible && toolbar) {
-            toolbar->Move(0, 0, width, toolbar->Height());
-            PlaceClient();
-            return 0;
+        case WM_CREATE:
+            return OnCreate();
+        case WM_MOVE:
+            x = static_cast<std::int16_t>(LOWORD(msg.lParam));
+            y = static_cast<std::int16_t>(HIWORD(msg.lParam));
+            break;
+        case WM_SIZE:
+            width = static_cast<std::int16_t>(LOWORD(msg.lParam));
+            height = static_cast<std::int16_t>(HIWORD(msg.lParam));
+            if (toolbarVisible && toolbar) {
+                toolbar->Move(0, 0, width, toolbar->Height());
+                PlaceClient();
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            if (!parent) {
+                PostQuitMessage(0);
+                return 0;
+            }
+            break;
+        case WM_DESTROY: {
+            const LRESULT result =
+                DefFrameProc(handle, mdiClient, msg.message, msg.wParam, msg.lParam);
+            delete this;
+            return static_cast<MessageResult>(result);
         }
-        break;
-    case WM_CLOSE:
-        if (!parent) {
-            PostQuitMessage(0);
+        case WM_DROPFILES:
+            OnDropFiles(static_cast<HANDLE>(msg.wParam));
             return 0;
-        }
-        break;
-    case WM_DESTROY: {
-        const LRESULT result = DefFrameProc(handle, mdiClient, msg.message, msg.wParam, msg.lParam);
-        delete this;
-        return static_cast<MessageResult>(result);
-    }
-    case WM_DROPFILES:
-        OnDropFiles(static_cast<HANDLE>(msg.wParam));
-        return 0;
-    default:
-        break;
+        default:
+            break;
     }
     return static_cast<MessageResult>(
         DefFrameProc(handle, mdiClient, msg.message, msg.wParam, msg.lParam));

@@ -30,11 +30,15 @@ void Toolbar::FillClass(WNDCLASS& cls) {
     cls.hbrBackground = static_cast<HBRUSH>(kMenuColour + 1);
 }
 
-LPCSTR Toolbar::ClassName() const { return "Toolbar"; }
+LPCSTR Toolbar::ClassName() const {
+    return "Toolbar";
+}
 
 void Toolbar::OnPaint(PAINTSTRUCT&) {}
 
-void Toolbar::Relayout() { Relayout(parent ? parent->width : width); }
+void Toolbar::Relayout() {
+    Relayout(parent ? parent->width : width);
+}
 
 void Toolbar::PlaceChild(Window* child, int w, int h) {
     if (!child) return;
@@ -42,7 +46,9 @@ void Toolbar::PlaceChild(Window* child, int w, int h) {
     placementCursor += w;
 }
 
-void Toolbar::AddGap(int pixels) { placementCursor += pixels; }
+void Toolbar::AddGap(int pixels) {
+    placementCursor += pixels;
+}
 
 void Toolbar::Relayout(int newWidth) {
     Move(x, y, newWidth, height);

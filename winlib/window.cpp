@@ -1,18 +1,21 @@
-#include "winlib/window_object.h"
-
 #include "platform/shell.h"
 #include "winlib/command_enable_table.h"
+#include "winlib/window_object.h"
 #include "winlib/window_procedure.h"
 
 namespace {
 
 constexpr int kWindowColour = 5;  // COLOR_WINDOW
 
-bool HasMdiClient(const WindowObject* parent) { return parent && parent->mdiClient != 0; }
+bool HasMdiClient(const WindowObject* parent) {
+    return parent && parent->mdiClient != 0;
+}
 
 }  // namespace
 
-HWND ScrollBarHandle(LPARAM lParam) { return HIWORD(lParam); }
+HWND ScrollBarHandle(LPARAM lParam) {
+    return HIWORD(lParam);
+}
 
 HWND ActiveMdiChild(HWND client) {
     if (!client) return 0;
@@ -57,7 +60,9 @@ Window::~Window() {
     title = nullptr;
 }
 
-LPCSTR Window::ClassName() const { return "Default Window Class"; }
+LPCSTR Window::ClassName() const {
+    return "Default Window Class";
+}
 
 void Window::FillClass(WNDCLASS& cls) {
     cls.style = CS_HREDRAW | CS_VREDRAW;
@@ -77,12 +82,19 @@ void Window::Create() {
     RegisterWindowClass();
     menuHandle = menuName ? LoadMenu(ProgramInstance(), menuName) : static_cast<HMENU>(id);
     if (isMdiChild) {
-        mdiCreate = MDICREATESTRUCT{ClassName(), title, ProgramInstance(), x, y, width, height,
-                                    static_cast<LONG>(style), reinterpret_cast<LPARAM>(this)};
+        mdiCreate = MDICREATESTRUCT{ClassName(),
+                                    title,
+                                    ProgramInstance(),
+                                    x,
+                                    y,
+                                    width,
+                                    height,
+                                    static_cast<LONG>(style),
+                                    reinterpret_cast<LPARAM>(this)};
         const HWND client = parent ? parent->mdiClient : 0;
         const HWND created =
-            client ? static_cast<HWND>(SendMessage(client, WM_MDICREATE, 0,
-                                                   reinterpret_cast<LPARAM>(&mdiCreate)))
+            client ? static_cast<HWND>(
+                         SendMessage(client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mdiCreate)))
                    : 0;
         if (created) {
             handle = created;
@@ -150,9 +162,13 @@ void Window::GreyMenuItems() {
     GreyMenuCommands(GetMenu(handle), enableTable, disabledConditions);
 }
 
-void Window::UpdateCommands() { GreyMenuItems(); }
+void Window::UpdateCommands() {
+    GreyMenuItems();
+}
 
-void Window::OnDropFiles(HANDLE drop) { DragFinish(drop); }
+void Window::OnDropFiles(HANDLE drop) {
+    DragFinish(drop);
+}
 
 void Window::OnActivate() {}
 
@@ -199,4 +215,6 @@ void Window::Move(int left, int top, int w, int h) {
     height = static_cast<std::int16_t>(h);
 }
 
-void Window::SetIcon(LPCSTR resource) { icon = LoadIcon(ProgramInstance(), resource); }
+void Window::SetIcon(LPCSTR resource) {
+    icon = LoadIcon(ProgramInstance(), resource);
+}

@@ -65,11 +65,21 @@ WindowObject::~WindowObject() {
 }
 
 void WindowObject::FillClass(WNDCLASS&) {}
-LPCSTR WindowObject::ClassName() const { return ""; }
-BOOL WindowObject::IsDialog() const { return FALSE; }
-void WindowObject::AddChild(WindowObject* child) { children.Append(child); }
-void WindowObject::RemoveChild(WindowObject* child) { children.Remove(child); }
-void WindowObject::Realize() { Create(); }
+LPCSTR WindowObject::ClassName() const {
+    return "";
+}
+BOOL WindowObject::IsDialog() const {
+    return FALSE;
+}
+void WindowObject::AddChild(WindowObject* child) {
+    children.Append(child);
+}
+void WindowObject::RemoveChild(WindowObject* child) {
+    children.Remove(child);
+}
+void WindowObject::Realize() {
+    Create();
+}
 
 void WindowObject::Destroy() {
     if (!handle) {
@@ -111,27 +121,27 @@ LRESULT WindowObject::DefaultProcedure(const MessageRecord& msg) {
 
 MessageResult WindowObject::HandleMessage(const MessageRecord& msg) {
     switch (msg.message) {
-    case WM_SIZE:
-        width = static_cast<std::int16_t>(LOWORD(msg.lParam));
-        height = static_cast<std::int16_t>(HIWORD(msg.lParam));
-        break;
-    case WM_MOVE:
-        x = static_cast<std::int16_t>(LOWORD(msg.lParam));
-        y = static_cast<std::int16_t>(HIWORD(msg.lParam));
-        break;
-    case WM_CLOSE:
-        if (!parent && !isMdiChild) {
-            PostQuitMessage(0);
-            return 0;
+        case WM_SIZE:
+            width = static_cast<std::int16_t>(LOWORD(msg.lParam));
+            height = static_cast<std::int16_t>(HIWORD(msg.lParam));
+            break;
+        case WM_MOVE:
+            x = static_cast<std::int16_t>(LOWORD(msg.lParam));
+            y = static_cast<std::int16_t>(HIWORD(msg.lParam));
+            break;
+        case WM_CLOSE:
+            if (!parent && !isMdiChild) {
+                PostQuitMessage(0);
+                return 0;
+            }
+            break;
+        case WM_DESTROY: {
+            const LRESULT result = DefaultProcedure(msg);
+            delete this;
+            return static_cast<MessageResult>(result);
         }
-        break;
-    case WM_DESTROY: {
-        const LRESULT result = DefaultProcedure(msg);
-        delete this;
-        return static_cast<MessageResult>(result);
-    }
-    default:
-        break;
+        default:
+            break;
     }
     return static_cast<MessageResult>(DefaultProcedure(msg));
 }

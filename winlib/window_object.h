@@ -68,7 +68,8 @@ using CommandEnableTable = const CommandEnableEntry*;
 
 // Abstract base of everything that owns a platform window. An object whose window
 // exists deletes itself when the window is destroyed; build such objects with
-// `new (std::nothrow)` (null when memory runs out) and end them with Destroy.
+// `new (std::nothrow)` (null when memory runs out) and end them with Destroy, never
+// with delete. A member object ends with its owner and must not be destroyed alone.
 class WindowObject {
 public:
     explicit WindowObject(WindowObject* parent = nullptr);
@@ -190,4 +191,6 @@ HWND ScrollBarHandle(LPARAM lParam);
 // The active child of an MDI client, or 0.
 HWND ActiveMdiChild(HWND client);
 // What the window procedure answers for a handler's result.
-inline LRESULT SignExtend(MessageResult result) { return static_cast<LRESULT>(result); }
+inline LRESULT SignExtend(MessageResult result) {
+    return static_cast<LRESULT>(result);
+}

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-WindowTable::~WindowTable() { delete[] storage_; }
+WindowTable::~WindowTable() {
+    delete[] storage_;
+}
 
 void WindowTable::Grow() {
     const std::size_t capacity = capacity_ + kGrowth;

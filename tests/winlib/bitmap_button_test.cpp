@@ -1,8 +1,8 @@
 // Bitmap buttons: the prepared double image, the drawn states read back from the window's
 // backing image, and the press and release rules of each kind.
-#include "winlib_fixture.h"
-
 #include <cstring>
+
+#include "winlib_fixture.h"
 
 namespace {
 
@@ -33,7 +33,10 @@ std::vector<unsigned char> TwoColourBitmap() {
     for (int y = 0; y < kImageH; ++y)
         for (int x = 0; x < kImageW; ++x) {
             unsigned char* p = &file[54 + y * rowBytes + x * 3];  // blue, green, red
-            if (x < kImageW / 2) p[2] = 255; else p[0] = 255;
+            if (x < kImageW / 2)
+                p[2] = 255;
+            else
+                p[0] = 255;
         }
     return file;
 }
@@ -45,8 +48,8 @@ protected:
     void SetUp() override {
         WinlibTest::SetUp();
         static const std::vector<unsigned char> bytes = TwoColourBitmap();
-        static const ResourceEntry entry{ResourceKind::Bitmap, MAKEINTRESOURCE(kBitmap), bytes.data(),
-                                         bytes.size()};
+        static const ResourceEntry entry{ResourceKind::Bitmap, MAKEINTRESOURCE(kBitmap),
+                                         bytes.data(), bytes.size()};
         RegisterResources(&entry, 1);
         parent = new Parent(nullptr, "Buttons", 0, 0, 200, 100, nullptr);
     }
@@ -57,7 +60,10 @@ protected:
     BitmapButton* MakeButton(int kind) {
         auto* button = new BitmapButton(parent, 55, kBitmap, kind);
         button->Move(30, 20, kButtonW, kButtonH);
-        if (!parent->handle) parent->Create(); else button->Create();
+        if (!parent->handle)
+            parent->Create();
+        else
+            button->Create();
         vell::testing::RunUntilIdle();
         return button;
     }
@@ -119,8 +125,15 @@ TEST_F(BitmapButtonTest, RaisedAndPressedStatesAndTheGreyedLookAreDrawnIntoTheWi
     EXPECT_EQ(pixel(kButtonW - 2, kButtonH / 2), kLightGrey);
 
     // State 1 through the owner-draw focus action looks raised.
-    DRAWITEMSTRUCT item{ODT_BUTTON, 55, 0, ODA_FOCUS, 0, button->handle, GetDC(button->handle),
-                        RECT{0, 0, kButtonW, kButtonH}, 0};
+    DRAWITEMSTRUCT item{ODT_BUTTON,
+                        55,
+                        0,
+                        ODA_FOCUS,
+                        0,
+                        button->handle,
+                        GetDC(button->handle),
+                        RECT{0, 0, kButtonW, kButtonH},
+                        0};
     SendMessage(button->handle, WM_DRAWITEM, 55, reinterpret_cast<LPARAM>(&item));
     ReleaseDC(button->handle, item.hDC);
     EXPECT_EQ(pixel(1, kButtonH / 2), kWhite);
@@ -144,7 +157,8 @@ struct ClickCase {
     int commands;
 };
 
-class BitmapButtonClicks : public BitmapButtonTest, public ::testing::WithParamInterface<ClickCase> {};
+class BitmapButtonClicks : public BitmapButtonTest,
+                           public ::testing::WithParamInterface<ClickCase> {};
 
 TEST_P(BitmapButtonClicks, FollowTheKindAndReleasingOutsideUndoesThePress) {
     const ClickCase& c = GetParam();
@@ -158,14 +172,15 @@ TEST_P(BitmapButtonClicks, FollowTheKindAndReleasingOutsideUndoesThePress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BitmapButtonClicks,
-    ::testing::Values(ClickCase{"MomentarySpringsUp", BitmapButton::Momentary, 0, true, 0, 1},
-                      ClickCase{"KindThreeSpringsUp", BitmapButton::MomentaryAlt, 0, true, 0, 1},
-                      ClickCase{"ToggleStaysDown", BitmapButton::Toggle, 0, true, 1, 1},
-                      ClickCase{"ToggleComesUpAgain", BitmapButton::Toggle, 1, true, 0, 1},
-                      ClickCase{"PressOnlyStaysDown", BitmapButton::PressOnly, 1, true, 1, 1},
-                      ClickCase{"ToggleReleasedOutside", BitmapButton::Toggle, 0, false, 0, 0},
-                      ClickCase{"MomentaryReleasedOutside", BitmapButton::Momentary, 0, false, 0, 0},
-                      ClickCase{"PressOnlyDownReleasedOutside", BitmapButton::PressOnly, 1, false, 1, 0}),
+    ::testing::Values(
+        ClickCase{"MomentarySpringsUp", BitmapButton::Momentary, 0, true, 0, 1},
+        ClickCase{"KindThreeSpringsUp", BitmapButton::MomentaryAlt, 0, true, 0, 1},
+        ClickCase{"ToggleStaysDown", BitmapButton::Toggle, 0, true, 1, 1},
+        ClickCase{"ToggleComesUpAgain", BitmapButton::Toggle, 1, true, 0, 1},
+        ClickCase{"PressOnlyStaysDown", BitmapButton::PressOnly, 1, true, 1, 1},
+        ClickCase{"ToggleReleasedOutside", BitmapButton::Toggle, 0, false, 0, 0},
+        ClickCase{"MomentaryReleasedOutside", BitmapButton::Momentary, 0, false, 0, 0},
+        ClickCase{"PressOnlyDownReleasedOutside", BitmapButton::PressOnly, 1, false, 1, 0}),
     [](const ::testing::TestParamInfo<ClickCase>& info) { return info.param.name; });
 
 TEST_F(BitmapButtonTest, ADisabledButtonIgnoresClicks) {

@@ -1,7 +1,7 @@
 // The clipboard viewer chain, putting and getting data, delayed rendering, a busy clipboard.
-#include "winlib_fixture.h"
-
 #include <cstring>
+
+#include "winlib_fixture.h"
 
 namespace {
 

@@ -17,13 +17,19 @@ const DialogItemTemplate kItems[] = {
     {"COMBOBOX", "", kCombo, WS_VISIBLE | CBS_DROPDOWNLIST, 10, 30, 100, 60},
     {"BUTTON", "Check", kCheck, WS_VISIBLE | BS_AUTOCHECKBOX, 10, 60, 60, 12},
 };
-const DialogTemplate kDialog{WS_POPUP | WS_CAPTION | DS_MODALFRAME, "Test", 0, 0, 160, 100,
-                             nullptr, 0, kItems, static_cast<int>(std::size(kItems))};
+const DialogTemplate kDialog{
+    WS_POPUP | WS_CAPTION | DS_MODALFRAME, "Test", 0, 0, 160, 100, nullptr, 0, kItems,
+    static_cast<int>(std::size(kItems))};
 
 class TestDialog : public Dialog {
 public:
-    TestDialog() : Dialog(nullptr, kTemplate), ok(this, kOk), cancel(this, kCancel), bar(this, kBar),
-                   combo(this, kCombo), check(this, kCheck) {}
+    TestDialog()
+        : Dialog(nullptr, kTemplate),
+          ok(this, kOk),
+          cancel(this, kCancel),
+          bar(this, kBar),
+          combo(this, kCombo),
+          check(this, kCheck) {}
     void OnInit() override {
         ++inits;
         bar.SetRange(0, 40);
@@ -50,7 +56,8 @@ class DialogTest : public WinlibTest {
 protected:
     void SetUp() override {
         WinlibTest::SetUp();
-        static const ResourceEntry entry{ResourceKind::Dialog, MAKEINTRESOURCE(kTemplate), &kDialog, 1};
+        static const ResourceEntry entry{ResourceKind::Dialog, MAKEINTRESOURCE(kTemplate), &kDialog,
+                                         1};
         RegisterResources(&entry, 1);
     }
     void TearDown() override {

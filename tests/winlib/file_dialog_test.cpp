@@ -1,8 +1,8 @@
 // File and font dialogs and message boxes through the platform's test hooks.
-#include "winlib_fixture.h"
-
 #include <cstring>
 #include <filesystem>
+
+#include "winlib_fixture.h"
 
 namespace {
 
@@ -23,20 +23,22 @@ TEST_F(CommonDialogTest, OpenAndSaveKindsCarryTheirTitlesAndFlagsAndCancelGivesZ
     ASSERT_NE(existing, nullptr);
     std::fclose(existing);
     std::vector<vell::testing::FileDialogCall> calls;
-    vell::testing::SetFileDialogHook([&](const vell::testing::FileDialogCall& call) -> std::optional<std::string> {
-        calls.push_back(call);
-        return dir + "/piece.mid";
-    });
+    vell::testing::SetFileDialogHook(
+        [&](const vell::testing::FileDialogCall& call) -> std::optional<std::string> {
+            calls.push_back(call);
+            return dir + "/piece.mid";
+        });
     char name[128] = "*.mid";
     FileDialog open(nullptr, FileDialog::Open, name, sizeof name, "mid");
     open.record.lpstrFilter = "MIDI Files (*.mid)\0*.mid\0";
     EXPECT_NE(open.Run(), 0);
     EXPECT_EQ(std::string(name), dir + "/piece.mid");
 
-    vell::testing::SetFileDialogHook([&](const vell::testing::FileDialogCall& call) -> std::optional<std::string> {
-        calls.push_back(call);
-        return std::nullopt;
-    });
+    vell::testing::SetFileDialogHook(
+        [&](const vell::testing::FileDialogCall& call) -> std::optional<std::string> {
+            calls.push_back(call);
+            return std::nullopt;
+        });
     FileDialog save(nullptr, FileDialog::Save, name, sizeof name);
     EXPECT_EQ(save.Run(), 0);
 

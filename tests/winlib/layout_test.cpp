@@ -7,6 +7,7 @@
 
 #include "winlib/controls.h"
 #include "winlib/toolbar.h"
+#include "winlib_fixture.h"
 
 namespace {
 
@@ -117,6 +118,21 @@ TEST(Window, ConstructorsChooseStyleAndMdiFlagFromTheParent) {
     EXPECT_EQ(after.Next(), child.get());
     EXPECT_EQ(after.Next(), owned.get());
     top.mdiClient = 0;
+}
+
+TEST(ListBox, OutsideADialogSelectionChangesAndDoubleClicksGoToTheParentAndNothingElse) {
+    Recording<Window> parent(nullptr, "Parent", nullptr);
+    auto* list = new ListBox(&parent, 12);
+    EXPECT_EQ(list->style & LBS_NOTIFY, LBS_NOTIFY);
+    list->HandleMessage(MessageRecord{WM_COMMAND, 12, MAKELPARAM(0, LBN_SELCHANGE)});
+    list->HandleMessage(MessageRecord{WM_COMMAND, 12, MAKELPARAM(0, LBN_DBLCLK)});
+    ASSERT_EQ(parent.seen.size(), 2u);
+    EXPECT_EQ(HIWORD(parent.seen[1].lParam), LBN_DBLCLK);
+    // A record of message 2 is the list's own WM_DESTROY: the list ends, and passed on
+    // it would end the parent too.
+    list->HandleMessage(MessageRecord{WM_DESTROY, 0, 0});
+    EXPECT_EQ(parent.seen.size(), 2u);
+    EXPECT_TRUE(parent.children.Empty());
 }
 
 }  // namespace

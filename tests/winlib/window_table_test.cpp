@@ -1,9 +1,10 @@
+#include "winlib/window_table.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "winlib/window_object.h"
-#include "winlib/window_table.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 // Window objects on real platform windows: binding, lifetime, default handling, MDI
 // routing, command greying, toolbar placement and the message loop.
-#include "winlib_fixture.h"
-
 #include "winlib/window_procedure.h"
+#include "winlib_fixture.h"
 
 namespace {
 
@@ -27,8 +26,10 @@ const MenuTemplateItem kChildMenuItems[] = {
 
 void RegisterMenus() {
     static const ResourceEntry entries[] = {
-        {ResourceKind::Menu, MAKEINTRESOURCE(kFrameMenu), kFrameMenuItems, std::size(kFrameMenuItems)},
-        {ResourceKind::Menu, MAKEINTRESOURCE(kChildMenu), kChildMenuItems, std::size(kChildMenuItems)},
+        {ResourceKind::Menu, MAKEINTRESOURCE(kFrameMenu), kFrameMenuItems,
+         std::size(kFrameMenuItems)},
+        {ResourceKind::Menu, MAKEINTRESOURCE(kChildMenu), kChildMenuItems,
+         std::size(kChildMenuItems)},
     };
     RegisterResources(entries, std::size(entries));
 }
@@ -36,7 +37,8 @@ void RegisterMenus() {
 // A window whose class name the test chooses.
 class NamedWindow : public Watched {
 public:
-    NamedWindow(WindowObject* parent, LPCSTR className) : Watched(parent, "Named", nullptr), name_(className) {}
+    NamedWindow(WindowObject* parent, LPCSTR className)
+        : Watched(parent, "Named", nullptr), name_(className) {}
     LPCSTR ClassName() const override { return name_; }
 
 private:
@@ -277,7 +279,8 @@ TEST_F(WindowTest, AHiddenToolbarLeavesTheClientTheWholeFrameAndShowingItMovesTh
         GetWindowRect(frame->mdiClient, &r);
         POINT topLeft{r.left, r.top};
         ScreenToClient(frame->handle, &topLeft);
-        return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
+        return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left),
+                    topLeft.y + (r.bottom - r.top)};
     };
     frame->ShowToolbar(FALSE);
     RECT client = clientRect();

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/testing.h"
-#include "winlib/winlib.h"
 #include "winlib/window_table.h"
+#include "winlib/winlib.h"
 
 class TestApplication : public Application {
 public:
