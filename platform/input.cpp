@@ -154,6 +154,11 @@ bool FilterKey(QWidget* receiver, QKeyEvent* e) {
     const HWND target = WindowFromWidget(receiver);
     if (target == 0) return false;
     const UINT vk = VirtualKeyFromQt(e->key());
+    // bare modifiers stay with Qt, so Alt alone still reaches the menu bar
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
+        NoteModifiers(e->modifiers());
+        return false;
+    }
     const bool press = e->type() == QEvent::KeyPress;
     const int ch = press ? CharacterFor(e->key(), e->modifiers(), e->text()) : -1;
     if (vk == 0 && ch < 0) return false;  // nothing the program could name

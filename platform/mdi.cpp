@@ -268,7 +268,9 @@ HWND CreateChild(HWND client, const MDICREATESTRUCT* mc) {
     a.instance = mc->hOwner;
     a.param = const_cast<MDICREATESTRUCT*>(mc);
     a.mdiClient = client;
-    a.placeMdiChild = [client](HWND child) {
+    const bool defaultPosition = mc->x == CW_USEDEFAULT;
+    const bool defaultSize = mc->cx == CW_USEDEFAULT;
+    a.placeMdiChild = [client, defaultPosition, defaultSize](HWND child) {
         QMdiArea* area = AreaOf(client);
         WindowRecord* w = FindWindowRecord(child);
         ClientState* s = StateOf(client);
@@ -286,11 +288,11 @@ HWND CreateChild(HWND client, const MDICREATESTRUCT* mc) {
         const QSize room = area->viewport()->size();
         const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
         const int n = static_cast<int>(s->children.size()) - 1;
-        if (w->width == 400 && w->height == 300 && room.width() > 0) {
+        if (defaultSize && room.width() > 0) {
             w->width = std::max(100, room.width() * 3 / 4);
             w->height = std::max(60, room.height() * 3 / 4);
         }
-        if (w->x == 0 && w->y == 0 && n > 0) {
+        if (defaultPosition) {
             w->x = (n % 8) * step;
             w->y = (n % 8) * step;
         }

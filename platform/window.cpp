@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFrame>
+#include <QIcon>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
@@ -173,6 +174,11 @@ void FrameWindow::LayOut() {
 void FrameWindow::resizeEvent(QResizeEvent*) {
     QtEventScope scope;
     LayOut();
+    // the user's resizing becomes the size a later show keeps
+    if (WindowRecord* w = FindWindowRecord(window_); w && isVisible() && frameGeometry() != geometry()) {
+        w->width = frameGeometry().width();
+        w->height = frameGeometry().height();
+    }
     ClientResized(window_);
 }
 
@@ -508,6 +514,7 @@ HWND CreateWindowRecord(const CreateArgs& a) {
         auto* client = new ClientArea(h, frame);
         AttachWidget(h, frame, client);
         frame->setWindowTitle(Shown(w->text));
+        if (const QIcon* icon = IconObject(cls->wc.hIcon)) frame->setWindowIcon(*icon);
         if (a.parent) {
             if (WindowRecord* o = FindWindowRecord(a.parent); o && o->widget) {
                 QWidget* ownerTop = o->widget->window();

@@ -304,3 +304,65 @@ TEST(Fonts, TimesNewRomanIsWiderThanItsSansFallbackAndTextDrawsInk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 24-bit BMP file in memory: what a program compiles in for its bitmaps.
+std::vector<unsigned char> Bmp(int w, int h, COLORREF fill, int inkX, int inkY) {
+    const int row = (w * 3 + 3) & ~3;
+    const int size = 54 + row * h;
+    std::vector<unsigned char> b(static_cast<std::size_t>(size), 0);
+    auto put32 = [&](int at, int v) {
+        for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const COLORREF c = (x == inkX && y == inkY) ? RGB(0, 0, 0) : fill;
+            const std::size_t at = static_cast<std::size_t>(54 + (h - 1 - y) * row + x * 3);
+            b[at] = GetBValue(c);
+            b[at + 1] = GetGValue(c);
+            b[at + 2] = GetRValue(c);
+        }
+    return b;
+}
+
+TEST(Resources, BitmapsCursorsAndIconsLoadFromTheProgramsImageBytes) {
+    static const std::vector<unsigned char> head = Bmp(9, 8, RGB(255, 255, 255), 4, 3);
+    static const std::vector<unsigned char> cursor = Bmp(16, 16, RGB(255, 255, 255), 1, 1);
+    static const unsigned char junk[] = {1, 2, 3, 4};
+    const ResourceEntry entries[] = {
+        {ResourceKind::Bitmap, MAKEINTRESOURCE(2018), head.data(), head.size()},
+        {ResourceKind::Bitmap, MAKEINTRESOURCE(2019), junk, sizeof junk},
+        {ResourceKind::Cursor, MAKEINTRESOURCE(5000), cursor.data(), cursor.size(), 1, 1},
+        {ResourceKind::Icon, MAKEINTRESOURCE(2000), cursor.data(), cursor.size()},
+    };
+    RegisterResources(entries, std::size(entries));
+    const HINSTANCE program = GetModuleHandle(nullptr);
+    const HBITMAP bmp = LoadBitmap(program, MAKEINTRESOURCE(2018));
+    ASSERT_NE(bmp, 0u);
+    BITMAP info{};
+    GetObject(bmp, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 9);
+    EXPECT_EQ(info.bmHeight, 8);
+    const Picture p = vell::testing::ReadBitmapPicture(bmp);
+    EXPECT_EQ(p.At(4, 3), kBlack) << "rows are read top-down";
+    EXPECT_EQ(p.At(0, 0), kWhite);
+    EXPECT_EQ(LoadBitmap(program, MAKEINTRESOURCE(2019)), 0u) << "unreadable bytes";
+    EXPECT_EQ(LoadBitmap(program, MAKEINTRESOURCE(7777)), 0u);
+    const HCURSOR c = LoadCursor(program, MAKEINTRESOURCE(5000));
+    EXPECT_NE(c, 0u);
+    EXPECT_EQ(LoadCursor(program, MAKEINTRESOURCE(5000)), c);
+    EXPECT_NE(LoadIcon(program, MAKEINTRESOURCE(2000)), 0u);
+    DeleteObject(bmp);
+}
+
+}  // namespace
