@@ -15,6 +15,43 @@ struct DumpOptions {
     std::string file;
 };
 
+char* PutHex(char* p, unsigned byte) {
+    static const char digits[] = "0123456789ABCDEF";
+    *p++ = digits[(byte >> 4) & 0xF];
+    *p++ = digits[byte & 0xF];
+    return p;
+}
+
+// Right-aligned in `width` columns; 32-bit arithmetic, two digits a step. Writes at most
+// width + 20 bytes.
+char* PutNum(char* p, long long v, int width) {
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    const bool negative = v < 0;
+    unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(v) : v;
+    int length = 1;
+    for (unsigned long long rest = u; rest >= 10; rest /= 10) ++length;
+    if (negative) ++length;
+    for (int pad = width - length; pad > 0; --pad) *p++ = ' ';
+    char* d = p + length;
+    while (u >= 100) {
+        const unsigned pair = static_cast<unsigned>(u % 100) * 2;
+        u /= 100;
+        *--d = pairs[pair + 1];
+        *--d = pairs[pair];
+    }
+    if (u >= 10) {
+        *--d = pairs[u * 2 + 1];
+        *--d = pairs[u * 2];
+    } else {
+        *--d = static_cast<char>('0' + u);
+    }
+    if (negative) *--d = '-';
+    return p + length;
+}
+
 // Lines are formatted straight into one buffer: a million events must print in well
 // under a second, and the formatting is most of the work.
 class Output {
@@ -31,16 +68,7 @@ public:
         return *this;
     }
     Output& Num(long long v, int width = 0) {
-        const bool negative = v < 0;
-        const unsigned long long magnitude =
-            negative ? 0ULL - static_cast<unsigned long long>(v) : v;
-        if (magnitude <= 0xFFFFFFFFu)
-            return Digits(static_cast<std::uint32_t>(magnitude), negative, width);
-        char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%*lld", width, v);
-        Room(static_cast<std::size_t>(n));
-        std::memcpy(p_, digits, static_cast<std::size_t>(n));
-        p_ += n;
+        Commit(PutNum(Reserve(static_cast<std::size_t>(width) + 24), v, width));
         return *this;
     }
     Output& Hex(unsigned byte) {
@@ -51,6 +79,13 @@ public:
         return *this;
     }
     void EndLine() { Char('\n'); }
+    // Room for n bytes written through the pointer returned, then handed back to Commit.
+    // A local pointer lets the compiler keep it in a register across the byte stores.
+    char* Reserve(std::size_t n) {
+        Room(n);
+        return p_;
+    }
+    void Commit(char* end) { p_ = end; }
     void Flush() {
         std::fwrite(buffer_, 1, static_cast<std::size_t>(p_ - buffer_), out_);
         std::fflush(out_);
@@ -58,38 +93,6 @@ public:
     }
 
 private:
-    // Right-aligned in `width` columns; 32-bit arithmetic, two digits a step.
-    Output& Digits(std::uint32_t u, bool negative, int width) {
-        static const char pairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
-        int length = 1;
-        for (std::uint32_t rest = u; rest >= 10; rest /= 10) ++length;
-        if (negative) ++length;
-        const int padded = width > length ? width : length;
-        Room(static_cast<std::size_t>(padded));
-        if (padded > length) {
-            std::memset(p_, ' ', static_cast<std::size_t>(padded - length));
-            p_ += padded - length;
-        }
-        char* d = p_ + length;
-        while (u >= 100) {
-            const std::uint32_t pair = (u % 100) * 2;
-            u /= 100;
-            *--d = pairs[pair + 1];
-            *--d = pairs[pair];
-        }
-        if (u >= 10) {
-            *--d = pairs[u * 2 + 1];
-            *--d = pairs[u * 2];
-        } else {
-            *--d = static_cast<char>('0' + u);
-        }
-        if (negative) *--d = '-';
-        p_ += length;
-        return *this;
-    }
     void Room(std::size_t n) {
         if (p_ + n > buffer_ + sizeof buffer_) Flush();
     }
@@ -133,17 +136,32 @@ void PrintTrackEvents(Output& out, ListNode* track, bool showDurations) {
     std::int64_t previous = 0;
     for (ListNode* n = track; n; n = n->next) {
         const MidiEvent* e = LIST_Payload<MidiEvent>(n);
-        out.Num(e->time, 10).Char(' ').Num(e->time - previous, 8).Str("  ").Hex(e->status);
+        char* p = out.Reserve(128);  // the longest channel-event line, and a meta's head
+        p = PutNum(p, e->time, 10);
+        *p++ = ' ';
+        p = PutNum(p, e->time - previous, 8);
+        *p++ = ' ';
+        *p++ = ' ';
+        p = PutHex(p, e->status);
+        *p++ = ' ';
         previous = e->time;
         if (e->status == MIDI_META) {
-            out.Char(' ').Hex(e->metaType);
+            out.Commit(PutHex(p, e->metaType));
             PrintMetaData(out, e);
-        } else {
-            out.Char(' ').Hex(e->data1);
-            if (DataBytes(e->status) == 2) out.Char(' ').Hex(e->data2);
-            if (showDurations && (e->status & 0xF0) == 0x90) out.Str("  dur ").Num(e->duration);
+            out.EndLine();
+            continue;
         }
-        out.EndLine();
+        p = PutHex(p, e->data1);
+        if (DataBytes(e->status) == 2) {
+            *p++ = ' ';
+            p = PutHex(p, e->data2);
+        }
+        if (showDurations && (e->status & 0xF0) == 0x90) {
+            std::memcpy(p, "  dur ", 6);
+            p = PutNum(p + 6, e->duration, 0);
+        }
+        *p++ = '\n';
+        out.Commit(p);
     }
 }
 
