@@ -1,5 +1,6 @@
 // Window objects on real platform windows: binding, lifetime, default handling, MDI
 // routing, command greying, toolbar placement and the message loop.
+#include "platform/shell.h"
 #include "winlib/window_procedure.h"
 #include "winlib_fixture.h"
 
@@ -321,6 +322,37 @@ TEST_F(WindowTest, ScrollMessagesGoToTheChildBarNamedInLParam) {
     SendMessage(top->handle, WM_HSCROLL, SB_PAGEDOWN, 0);
     EXPECT_EQ(bar.position, 11);
     top->Destroy();
+}
+
+// Keeps the name of the first file dropped on it, then lets the library finish the drop.
+template <class Base>
+class DropTarget : public Counted<Base> {
+public:
+    using Counted<Base>::Counted;
+    void OnDropFiles(HANDLE drop) override {
+        dropped.push_back(DragQueryFilePath(drop, 0));
+        Counted<Base>::OnDropFiles(drop);
+    }
+    std::vector<std::string> dropped;
+};
+
+TEST_F(WindowTest, FilesDroppedOnAFrameOrAWindowReachOnDropFiles) {
+    auto* frame = new DropTarget<MdiFrame>("Frame", 0, 0, 320, 240, nullptr);
+    app->mainWindow = frame;
+    frame->Create();
+    auto* window = new DropTarget<Window>(nullptr, "Window", 0, 0, 200, 100, nullptr);
+    window->Create();
+    DragAcceptFiles(frame->handle, TRUE);
+    DragAcceptFiles(window->handle, TRUE);
+
+    EXPECT_EQ(vell::testing::DropFiles(frame->handle, {"/tmp/a.vlm"}, POINT{5, 5}), frame->handle);
+    EXPECT_EQ(vell::testing::DropFiles(window->handle, {"/tmp/b.mid"}, POINT{5, 5}),
+              window->handle);
+    vell::testing::RunUntilIdle();
+    EXPECT_EQ(frame->dropped, std::vector<std::string>{"/tmp/a.vlm"});
+    EXPECT_EQ(window->dropped, std::vector<std::string>{"/tmp/b.mid"});
+    window->Destroy();
+    frame->Destroy();
 }
 
 class LoopApplication : public Application {
