@@ -215,8 +215,13 @@ TEST_F(WindowTest, CommandsOfAnMdiChildReachTheFrameOrBecomeSystemCommandsForThe
     auto* active = new Watched(frame, "Active", nullptr);
     frame->CreateChild(active);
 
+    // A window-list entry reaches the frame, whose default handling activates that child.
+    SendMessage(active->handle, WM_COMMAND, 65000, 0);
+    EXPECT_TRUE(frame->Saw(WM_COMMAND, 65000));
+    EXPECT_EQ(frame->FindActiveChild(), other);
     SendMessage(other->handle, WM_COMMAND, 65001, 0);
     EXPECT_TRUE(frame->Saw(WM_COMMAND, 65001));
+    EXPECT_EQ(frame->FindActiveChild(), active);
 
     for (WPARAM command : {WPARAM{0xF000}, WPARAM{0xF150}}) {
         SendMessage(other->handle, WM_COMMAND, command, 0);
