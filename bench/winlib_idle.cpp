@@ -36,8 +36,10 @@ void BM_IdleMessageLoop(benchmark::State& state) {
         app.InitMainWindow();
         ShowWindow(app.mainWindow->handle, SW_SHOW);
         const HWND frame = app.mainWindow->handle;
-        // Let start-up painting settle before measuring.
+        // Start-up painting is done before the idle stretch is measured.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        MSG pending{};
+        while (PeekMessage(&pending, 0, 0, 0, PM_REMOVE)) DispatchMessage(&pending);
         const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const double loopBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const auto wallBefore = std::chrono::steady_clock::now();
@@ -59,6 +61,36 @@ void BM_IdleMessageLoop(benchmark::State& state) {
     state.counters["loop_thread_cpu_percent"] = loopPercent;
 }
 BENCHMARK(BM_IdleMessageLoop)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same stretch spent in bare PeekMessage polls, without the library: what the
+// platform's wait costs on its own.
+void BM_IdlePlatformPoll(benchmark::State& state) {
+    const auto idleFor = std::chrono::milliseconds(state.range(0));
+    double cpuPercent = 0;
+    long polls = 0;
+    for (auto _ : state) {
+        IdleApplication app;
+        app.InitMainWindow();
+        ShowWindow(app.mainWindow->handle, SW_SHOW);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        MSG msg{};
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        const double cpuBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto wallBefore = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - wallBefore < idleFor) {
+            if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+            ++polls;
+        }
+        const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore;
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        cpuPercent = 100.0 * cpu / wall;
+    }
+    state.counters["idle_cpu_percent"] = cpuPercent;
+    state.counters["polls_per_second"] =
+        static_cast<double>(polls) / (static_cast<double>(state.range(0)) / 1000.0);
+}
+BENCHMARK(BM_IdlePlatformPoll)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
