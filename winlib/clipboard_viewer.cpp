@@ -80,5 +80,9 @@ BOOL ClipboardViewer::Put(void* data, std::initializer_list<Format> formats) {
 void* ClipboardViewer::Get(UINT format) {
     if (!Open(TRUE)) return nullptr;
     dataHandle = GetClipboardData(format);
-    return dataHandle ? GlobalLock(dataHandle) : nullptr;
+    void* data = dataHandle ? GlobalLock(dataHandle) : nullptr;
+    // Nothing to hand over: a caller that sees null has nothing to close, so the
+    // clipboard must not stay open (it would lock everyone out).
+    if (!data) CloseClipboard();
+    return data;
 }

@@ -27,7 +27,8 @@ public:
     void Clear();
     BOOL Put(void* data, std::initializer_list<Format> formats);
     // The clipboard's data of `format`, locked; the clipboard stays open for the caller,
-    // who unlocks the memory and closes the clipboard. Null when it cannot be opened.
+    // who unlocks the memory and closes the clipboard. Null, with the clipboard closed,
+    // when it cannot be opened or holds nothing of that format.
     void* Get(UINT format);
 
     HWND nextViewer = 0;

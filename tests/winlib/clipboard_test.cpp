@@ -99,6 +99,11 @@ TEST_F(ClipboardTest, PutRendersNowOrPromisesAndGetReturnsTheLockedData) {
     viewer->Clear();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
     EXPECT_EQ(viewer->dataHandle, 0u);
+
+    // Nothing of the format: null, and the clipboard is left free for others.
+    EXPECT_EQ(viewer->Get(CF_TEXT), nullptr);
+    EXPECT_TRUE(OpenClipboard(owner->handle));
+    CloseClipboard();
     viewer->Destroy();
 }
 
