@@ -12,6 +12,8 @@
 #include <mutex>
 #include <sstream>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vell::midi_devices {
 
@@ -33,10 +35,22 @@ private:
 
 void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 
+// jack2 serves its clients through this socket; PipeWire's JACK has none, and such a
+// desktop keeps ALSA unless asked.
+bool JackServerRuns() {
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string path = "/dev/shm/jack_" + std::string(server && *server ? server : "default") + "_" +
+                             std::to_string(getuid()) + "_0";
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 bool AlsaPresent() {
     static std::once_flag once;
     static bool present = false;
     std::call_once(once, [] {
+        // Without the sequencer device alsa-lib would only print why it cannot open it.
+        if (access("/dev/snd/seq", R_OK | W_OK) != 0) return;
         QuietErrorStream quiet;
         try {
             RtMidiOut probe(RtMidi::LINUX_ALSA, ClientName());
@@ -56,6 +70,11 @@ std::vector<std::string> HostPortNames(bool& reachable) {
     reachable = false;
     const HostApi api = ChosenApi();
     if (api == HostApi::None) return names;
+    // Fallen back to JACK with no server to be seen: asking would only print libjack's
+    // complaints. When JACK was asked for, it is asked (it may be another JACK).
+    const char* choice = std::getenv("VELLUMTIDE_MIDI_API");
+    const bool jackAskedFor = choice && strcasecmp(choice, "jack") == 0;
+    if (api == HostApi::Jack && !jackAskedFor && !JackServerRuns()) return names;
     QuietErrorStream quiet;
     try {
         Port probe(ToRtMidi(api), ClientName());
@@ -80,6 +99,7 @@ HostApi ChosenApi() {
     if (choice && strcasecmp(choice, "none") == 0) return HostApi::None;
     if (choice && strcasecmp(choice, "jack") == 0) return HostApi::Jack;
     if (choice && strcasecmp(choice, "alsa") == 0) return AlsaPresent() ? HostApi::Alsa : HostApi::None;
+    if (JackServerRuns()) return HostApi::Jack;
     return AlsaPresent() ? HostApi::Alsa : HostApi::Jack;
 }
 

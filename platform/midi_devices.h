@@ -18,8 +18,8 @@ struct DeviceEntry {
 
 enum class HostApi { None, Alsa, Jack };
 
-// The host's MIDI system for new devices: VELLUMTIDE_MIDI_API, else ALSA when present,
-// else JACK.
+// The host's MIDI system for new devices: VELLUMTIDE_MIDI_API, else JACK while a JACK
+// server runs, else ALSA when present, else JACK.
 HostApi ChosenApi();
 // Both lists are read afresh on each call, in device-number order.
 std::vector<DeviceEntry> OutputDevices();

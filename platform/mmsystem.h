@@ -94,7 +94,7 @@ using MIDIINPROC = void (*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 // (VELLUMTIDE_MIDI_SCRIPT) come first when set, then the host's ports in its order,
 // then one virtual port of our own that other programs can connect to.
 // VELLUMTIDE_MIDI_API=alsa|jack chooses the host's MIDI system (none: our own devices
-// only); ALSA is the default, JACK the fall-back when ALSA is absent.
+// only); otherwise JACK while a JACK server runs, else ALSA, else JACK.
 UINT midiOutGetNumDevs();
 // `device` may also be an open output handle.
 UINT midiOutGetDevCaps(UINT device, MIDIOUTCAPS* caps, UINT size);
