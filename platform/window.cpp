@@ -293,6 +293,8 @@ HWND WindowFromWidget(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         const QVariant v = w->property("vellWindow");
         if (v.isValid() && IsWindow(static_cast<HWND>(v.toUInt()))) return static_cast<HWND>(v.toUInt());
+        // a Qt window of its own (a message box over a frame) is not part of ours
+        if (w->isWindow()) return 0;
     }
     return 0;
 }

@@ -209,6 +209,34 @@ TEST_F(Frame, AcceleratorsMatchCharactersFromAnyKeyAndVirtualKeysWithTheirModifi
     DestroyAcceleratorTable(accel);
 }
 
+TEST_F(Frame, KeysForANativeControlPassTheAcceleratorsFirstAndTheRestReachTheControl) {
+    const HACCEL accel = LoadAccelerators(GetModuleHandle(nullptr), "ACCELERATORS");
+    const HWND edit = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 120, 24,
+                                   frame, static_cast<HMENU>(7), GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(edit, 0u);
+    SetFocus(edit);
+    vell::testing::RunUntilIdle();
+    vell::testing::InjectKey(edit, 'A', false, true, false, "A");
+    vell::testing::InjectKey(edit, 'B', false, false, false, "b");
+    Log().clear();
+    RunLoop(accel);
+    char text[32];
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "Ab") << "keys not taken reach the control, in order";
+    // Ctrl+L is the program's: it never reaches the control
+    vell::testing::InjectKey(edit, 'L', true, false);
+    // Delete is a virtual-key accelerator: the control's text stays
+    vell::testing::InjectKey(edit, VK_HOME, false, false);
+    vell::testing::InjectKey(edit, VK_DELETE, false, false);
+    Log().clear();
+    RunLoop(accel);
+    EXPECT_EQ(Commands(), (std::vector<WPARAM>{805, 205}));
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "Ab");
+    DestroyWindow(edit);
+    DestroyAcceleratorTable(accel);
+}
+
 TEST_F(Frame, MdiChildrenAreCreatedActivatedListedAndDestroyedInPlatformOrder) {
     int objects[3];
     const HWND a = NewView("alpha", &objects[0]);
