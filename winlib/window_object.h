@@ -67,9 +67,9 @@ struct CommandEnableEntry {
 using CommandEnableTable = const CommandEnableEntry*;
 
 // Abstract base of everything that owns a platform window. An object whose window
-// exists deletes itself when the window is destroyed; build such objects with
-// `new (std::nothrow)` (null when memory runs out) and end them with Destroy, never
-// with delete. A member object ends with its owner and must not be destroyed alone.
+// exists deletes itself when the window is destroyed: build such objects with new and
+// end them with Destroy, never with delete. A member object ends with its owner and
+// must not be destroyed alone.
 class WindowObject {
 public:
     explicit WindowObject(WindowObject* parent = nullptr);
