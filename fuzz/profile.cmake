@@ -1,0 +1,3 @@
+# Settings files: the reader and the writer that keeps the rest of the file.
+vell_fuzzer(fuzz_profile_read
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/profile_read.cpp ${CMAKE_SOURCE_DIR}/platform/profile.cpp)
