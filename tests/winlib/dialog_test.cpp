@@ -122,4 +122,20 @@ TEST_F(DialogTest, ItemsAreRealisedAndNotificationsReachTheirHooks) {
     EXPECT_EQ(dialog.commands, (std::vector<int>{kCheck, kCancel}));
 }
 
+TEST_F(DialogTest, AModelessDialogIsBoundUntilClosed) {
+    TestDialog dialog;
+    dialog.Create();
+    ASSERT_NE(dialog.handle, 0u);
+    const HWND window = dialog.handle;
+    EXPECT_EQ(dialog.modal, 0);
+    EXPECT_EQ(dialog.inits, 1);
+    EXPECT_EQ(TheWindowTable().Find(window), &dialog);
+    vell::testing::ClickDlgItem(window, kCheck);
+    EXPECT_EQ(dialog.commands, std::vector<int>{kCheck});
+    dialog.Close();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(dialog.handle, 0u);
+    EXPECT_EQ(TheWindowTable().Count(), 0u);
+}
+
 }  // namespace
