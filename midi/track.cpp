@@ -14,7 +14,7 @@ constexpr std::uint8_t NOTE_OFF = 0x80;
 constexpr std::uint8_t NOTE_ON = 0x90;
 constexpr std::uint8_t POLY_AFTERTOUCH = 0xA0;
 constexpr std::uint8_t FIRST_SYSTEM_STATUS = 0xF0;
-// The sizing below 96 note-ons stays what it always was.
+// The note-off heap is never smaller than this, so short tracks convert as they always did.
 constexpr int MIN_NOTE_OFF_HEAP = 96;
 
 MidiEvent* EventOf(ListNode* node) {
