@@ -89,6 +89,9 @@ void BuildWindowList(HWND client) {
     ClientState* s = StateOf(client);
     if (!s) return;
     RemoveWindowList(*s);
+    int ordinal = 0;
+    for (HWND c : s->children)
+        if (WindowRecord* w = FindWindowRecord(c)) w->id = static_cast<int>(s->firstId) + ordinal++;
     if (s->windowMenu && !s->children.empty()) {
         AppendMenu(s->windowMenu, MF_SEPARATOR, 0, nullptr);
         s->listItems = 1;

@@ -13,6 +13,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/handle_table.h"
+#include "platform/testing.h"
 #include "platform/window_private.h"
 
 namespace vell::platform {
@@ -100,6 +101,7 @@ void ApplyClassCursor(HWND window) {
     HCURSOR c = w->cls ? w->cls->wc.hCursor : 0;
     const QCursor* q = CursorObject(c);
     w->client->setCursor(q ? *q : QCursor(Qt::ArrowCursor));
+    w->shownCursor = q ? c : 0;
 }
 
 }  // namespace vell::platform
@@ -200,10 +202,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
         QApplication::setOverrideCursor(*q);
         s.overrideActive = true;
     } else if (q) {
-        POINT p;
-        GetCursorPos(&p);
-        if (WindowRecord* w = FindWindowRecord(WindowFromPoint(p)); w && w->client)
+        const HWND under = GetCapture() ? GetCapture() : PointerWindow();
+        if (WindowRecord* w = FindWindowRecord(under); w && w->client) {
             w->client->setCursor(*q);
+            w->shownCursor = cursor;
+        }
     }
     return previous;
 }
@@ -220,4 +223,10 @@ BOOL DestroyIcon(HICON icon) {
     if (!i) return FALSE;
     if (!i->system) Icons().Remove(icon);
     return TRUE;
+}
+
+HCURSOR vell::testing::ShownCursor(HWND window) {
+    if (Shapes().overrideActive) return Shapes().current;
+    WindowRecord* w = FindWindowRecord(window);
+    return w ? w->shownCursor : 0;
 }

@@ -51,6 +51,9 @@ void InjectDoubleClick(HWND window, int x, int y, int button);
 void InjectKey(HWND window, UINT virtualKey, bool ctrl = false, bool shift = false,
                bool alt = false, const char* text = nullptr);
 
+// The cursor now shown over a window (the wait cursor while one is forced), 0 = the arrow.
+HCURSOR ShownCursor(HWND window);
+
 // Dispatches (with TranslateMessage) until no message, paint or due timer is left, or
 // `maxMessages` were dispatched; answers the count dispatched.
 int RunUntilIdle(int maxMessages = 10000);

@@ -133,6 +133,9 @@ constexpr UINT WM_MDISETMENU = 0x0230;
 constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_USER = 0x0400;
 
+// WM_SETCURSOR hit-test code (lParam low word) for the client area.
+constexpr UINT HTCLIENT = 1;
+
 // Mouse message key flags (wParam).
 constexpr UINT MK_LBUTTON = 0x0001;
 constexpr UINT MK_RBUTTON = 0x0002;

@@ -36,6 +36,7 @@ struct WindowState {
     std::map<std::string, std::unique_ptr<WindowClass>> programClasses;  // upper-case name
     std::map<std::string, std::unique_ptr<WindowClass>> systemClasses;
     HWND capture = 0;
+    HWND pointer = 0;  // the window the last mouse event went to
     HWND focus = 0;
     HWND active = 0;
     QApplication* app = nullptr;
@@ -125,8 +126,12 @@ void ClientArea::Mouse(QMouseEvent* e, int kind) {
     const LPARAM pos = MAKELPARAM(static_cast<WORD>(local.x()), static_cast<WORD>(local.y()));
     WPARAM keys = MouseKeys(e->buttons(), e->modifiers());
     NoteModifiers(e->modifiers());
+    S().pointer = target;
     if (kind < 0) {
-        ApplyClassCursor(target);
+        // the program may choose the shape; the default takes the class cursor
+        if (!SendMessage(target, WM_SETCURSOR, target, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)))
+            ApplyClassCursor(target);
+        if (!IsWindow(target)) return;
         PostInputMessage(target, WM_MOUSEMOVE, keys, pos);
         return;
     }
@@ -1143,6 +1148,10 @@ BOOL SetCursorPos(int x, int y) {
     NoteCursor(x, y);
     return TRUE;
 }
+
+namespace vell::platform {
+HWND PointerWindow() { return IsWindow(S().pointer) ? S().pointer : 0; }
+}  // namespace vell::platform
 
 HWND WindowFromPoint(POINT screen) {
     if (!HaveApplication()) return 0;

@@ -69,7 +69,7 @@ struct WindowRecord {
     bool enabled = true;
     bool isMdiChild = false;
     HWND mdiClient = 0;  // for MDI children: the client that holds them
-    HCURSOR cursorOverride = 0;
+    HCURSOR shownCursor = 0;  // the shape now over the window (0 = the arrow)
     // outer rectangle in parent client (or screen) coordinates, and the client size
     int x = 0, y = 0, width = 0, height = 0;
 };

@@ -81,6 +81,7 @@ void PlaceWidget(WindowRecord& window);
 void ClientResized(HWND window, bool stateChange = false);
 void ClientMoved(HWND window);
 std::vector<HWND> AllWindows();  // creation order
+HWND PointerWindow();            // where the last mouse event went
 
 // input.cpp
 bool FilterKey(QWidget* receiver, QKeyEvent* event);  // true when the key became a message

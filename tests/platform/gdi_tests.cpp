@@ -365,4 +365,42 @@ TEST(Resources, BitmapsCursorsAndIconsLoadFromTheProgramsImageBytes) {
     DeleteObject(bmp);
 }
 
+TEST(Cursors, TheClassCursorFollowsTheMouseAndAShapeSetLastsUntilTheNextMove) {
+    static const std::vector<unsigned char> normal = Bmp(16, 16, RGB(255, 255, 255), 1, 1);
+    static const std::vector<unsigned char> insert = Bmp(16, 16, RGB(255, 255, 255), 2, 2);
+    const ResourceEntry entries[] = {
+        {ResourceKind::Cursor, MAKEINTRESOURCE(5000), normal.data(), normal.size()},
+        {ResourceKind::Cursor, MAKEINTRESOURCE(5001), insert.data(), insert.size()},
+    };
+    RegisterResources(entries, std::size(entries));
+    const HINSTANCE program = GetModuleHandle(nullptr);
+    const HCURSOR c5000 = LoadCursor(program, MAKEINTRESOURCE(5000));
+    const HCURSOR c5001 = LoadCursor(program, MAKEINTRESOURCE(5001));
+    ASSERT_TRUE(c5000 && c5001);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hCursor = c5000;
+    wc.lpszClassName = "CursorCanvas";
+    RegisterClass(&wc);
+    RegisterRecordingClass();
+    const HWND top = MakeTopLevel();
+    const HWND canvas = MakeChild(top, 1, 0, 0, 50, 50, "CursorCanvas");
+    vell::testing::InjectMouseMove(canvas, 5, 5);
+    EXPECT_EQ(vell::testing::ShownCursor(canvas), c5000);
+    SetCursor(c5001);
+    EXPECT_EQ(vell::testing::ShownCursor(canvas), c5001);
+    vell::testing::InjectMouseMove(canvas, 6, 6);
+    EXPECT_EQ(vell::testing::ShownCursor(canvas), c5000) << "the next move takes the class cursor";
+    SetClassLongPtr(canvas, GCL_HCURSOR, c5001);  // insert mode, for every window of the class
+    vell::testing::InjectMouseMove(canvas, 7, 7);
+    EXPECT_EQ(vell::testing::ShownCursor(canvas), c5001);
+    const HCURSOR wait = LoadCursor(0, IDC_WAIT);
+    SetCursor(wait);
+    vell::testing::InjectMouseMove(canvas, 8, 8);
+    EXPECT_EQ(vell::testing::ShownCursor(canvas), wait) << "the wait cursor holds while busy";
+    SetCursor(LoadCursor(0, IDC_ARROW));
+    EXPECT_NE(vell::testing::ShownCursor(canvas), wait);
+    DestroyWindow(top);
+}
+
 }  // namespace
