@@ -208,8 +208,12 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case BM_CLICK:
             if (!IsWindowEnabled(h)) return 0;
-            ApplyClick(h);
-            SendNotify(h, BN_CLICKED);
+            if (auto* button = WidgetAs<QAbstractButton>(h)) {
+                button->click();  // the same path as the user's click
+            } else {
+                ApplyClick(h);
+                PostNotify(h, BN_CLICKED);
+            }
             return 0;
         case WM_SETTEXT:
             StoreText(h, reinterpret_cast<LPCSTR>(lParam) ? reinterpret_cast<LPCSTR>(lParam) : "");
@@ -961,30 +965,33 @@ QScrollBar* ScrollBarFor(HWND window, int bar, bool create) {
     return WindowBar(window, bar, create && (w->style & needed));
 }
 
+// Through the widget, unblocked, so the notification takes the user's own path.
 bool UserSelectItem(HWND control, int index, bool doubleClick) {
     if (QListWidget* list = ListOf(control)) {
         if (index < 0 || index >= list->count()) return false;
-        {
-            const QSignalBlocker block(list);
-            SelectOnly(list, index);
-        }
-        if (StyleOf(control) & LBS_NOTIFY) {
-            SendNotify(control, LBN_SELCHANGE);
-            if (doubleClick && IsWindow(control)) SendNotify(control, LBN_DBLCLK);
-        }
+        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        if (doubleClick) emit list->itemDoubleClicked(list->item(index));
         return true;
     }
     if (QComboBox* combo = ComboOf(control)) {
         if (index < 0 || index >= combo->count()) return false;
-        {
-            const QSignalBlocker block(combo);
-            combo->setCurrentIndex(index);
-        }
-        SendNotify(control, CBN_SELCHANGE);
-        if (doubleClick && IsWindow(control)) SendNotify(control, CBN_DBLCLK);
+        combo->setCurrentIndex(index);
         return true;
     }
     return false;
+}
+
+bool UserScrollAction(HWND window, int bar, UINT code) {
+    QScrollBar* b = ScrollBarFor(window, bar, false);
+    if (!b) return false;
+    static const QAbstractSlider::SliderAction actions[] = {
+        QAbstractSlider::SliderSingleStepSub, QAbstractSlider::SliderSingleStepAdd,
+        QAbstractSlider::SliderPageStepSub,   QAbstractSlider::SliderPageStepAdd,
+        QAbstractSlider::SliderNoAction,      QAbstractSlider::SliderNoAction,
+        QAbstractSlider::SliderToMinimum,     QAbstractSlider::SliderToMaximum};
+    if (code >= std::size(actions) || actions[code] == QAbstractSlider::SliderNoAction) return false;
+    b->triggerAction(actions[code]);
+    return true;
 }
 
 void SetControlFont(HWND control, const QFont& font) {

@@ -449,14 +449,31 @@ LONG GetDialogBaseUnits() {
 
 void vell::testing::SetDialogInitHook(DialogInitHook hook) { D().initHook = std::move(hook); }
 
+namespace {
+
+// A user's action posts its notifications; the test sees them delivered at once.
+void DeliverNotifications(HWND target) {
+    MSG msg;
+    while (IsWindow(target) && PeekMessage(&msg, target, WM_COMMAND, WM_VSCROLL, PM_REMOVE)) DispatchMessage(&msg);
+}
+
+}  // namespace
+
 void vell::testing::ClickDlgItem(HWND dialog, int id) {
     const HWND item = GetDlgItem(dialog, id);
-    if (item) SendMessage(item, BM_CLICK, 0, 0);
+    if (!item) return;
+    SendMessage(item, BM_CLICK, 0, 0);
+    DeliverNotifications(dialog);
 }
 
 void vell::testing::ChooseDlgListItem(HWND dialog, int id, int index, bool doubleClick) {
     const HWND item = GetDlgItem(dialog, id);
-    if (item) UserSelectItem(item, index, doubleClick);
+    if (item && UserSelectItem(item, index, doubleClick)) DeliverNotifications(dialog);
+}
+
+void vell::testing::ScrollBarAction(HWND window, int bar, UINT code) {
+    const HWND target = bar == SB_CTL ? GetParent(window) : window;
+    if (UserScrollAction(window, bar, code)) DeliverNotifications(target);
 }
 
 void vell::testing::PressDlgKey(HWND dialog, UINT virtualKey) {

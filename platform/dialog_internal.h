@@ -38,6 +38,8 @@ void RegisterControlClasses();
 void SetControlFont(HWND control, const QFont& font);
 // Selects an item of a list or combo as the user would, notifications included.
 bool UserSelectItem(HWND control, int index, bool doubleClick);
+// Performs a scroll action (codes 0-3, 6, 7) on a bar as the user would.
+bool UserScrollAction(HWND window, int bar, UINT code);
 // The bar of a "SCROLLBAR" control (SB_CTL) or a window's own bar (SB_HORZ, SB_VERT),
 // made on first use for a window with WS_HSCROLL / WS_VSCROLL.
 QScrollBar* ScrollBarFor(HWND window, int bar, bool create);

@@ -310,8 +310,10 @@ TEST_F(DialogTest, OwnerDrawButtonAsksItsParentToDrawAndClicksInsideOnly) {
 }
 
 TEST_F(DialogTest, ScrollBarRangeAndPositionWithoutMessages) {
-    RunModal([](HWND dialog) {
+    HWND barHandle = 0;
+    RunModal([&](HWND dialog) {
         const HWND bar = GetDlgItem(dialog, kBar);
+        barHandle = bar;
         ASSERT_TRUE(SetScrollRange(bar, SB_CTL, 0, 127, FALSE));
         SetScrollPos(bar, SB_CTL, 100, TRUE);
         EXPECT_EQ(GetScrollPos(bar, SB_CTL), 100);
@@ -322,9 +324,45 @@ TEST_F(DialogTest, ScrollBarRangeAndPositionWithoutMessages) {
         EXPECT_EQ(lo, 0);
         EXPECT_EQ(hi, 127);
         Pump();
+        EXPECT_TRUE(seen.empty()) << "setting the position reports nothing";
+        // The user's actions reach the dialog with the bar's handle; the thumb waits for the program.
+        for (UINT code : {SB_LINEUP, SB_PAGEUP, SB_TOP, SB_BOTTOM}) vell::testing::ScrollBarAction(bar, SB_CTL, code);
+        EXPECT_EQ(GetScrollPos(bar, SB_CTL), 127);
         EndDialog(dialog, 2);
     });
-    for (const Seen& s : seen) EXPECT_NE(s.message, static_cast<UINT>(WM_VSCROLL));
+    std::vector<UINT> codes;
+    for (const Seen& s : seen)
+        if (s.message == WM_VSCROLL && s.wParam != SB_ENDSCROLL) {
+            codes.push_back(static_cast<UINT>(s.wParam));
+            EXPECT_EQ(HIWORD(s.lParam), barHandle) << "the bar is named in the high word";
+        }
+    EXPECT_EQ(codes, (std::vector<UINT>{SB_LINEUP, SB_PAGEUP, SB_TOP, SB_BOTTOM}));
+}
+
+std::vector<Seen> windowScrolls;
+LRESULT ScrolledProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_HSCROLL || message == WM_VSCROLL) windowScrolls.push_back({message, wParam, lParam});
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST(WindowScrollBars, AWindowsOwnBarReportsWithHandleZero) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ScrolledProc;
+    wc.lpszClassName = "DlgScrolled";
+    RegisterClass(&wc);
+    const HWND window = CreateWindow("DlgScrolled", "", WS_OVERLAPPEDWINDOW | WS_HSCROLL, 0, 0, 300, 200, 0, 0, 0, nullptr);
+    ASSERT_NE(window, 0u);
+    EXPECT_FALSE(SetScrollRange(window, SB_VERT, 0, 10, FALSE)) << "no WS_VSCROLL, no vertical bar";
+    ASSERT_TRUE(SetScrollRange(window, SB_HORZ, 0, 40, FALSE));
+    SetScrollPos(window, SB_HORZ, 7, TRUE);
+    EXPECT_EQ(GetScrollPos(window, SB_HORZ), 7);
+    vell::testing::ScrollBarAction(window, SB_HORZ, SB_PAGEDOWN);
+    ASSERT_FALSE(windowScrolls.empty());
+    EXPECT_EQ(windowScrolls[0].message, static_cast<UINT>(WM_HSCROLL));
+    EXPECT_EQ(windowScrolls[0].wParam, static_cast<WPARAM>(SB_PAGEDOWN));
+    EXPECT_EQ(HIWORD(windowScrolls[0].lParam), 0);
+    EXPECT_EQ(GetScrollPos(window, SB_HORZ), 7);
+    DestroyWindow(window);
 }
 
 TEST_F(DialogTest, ModelessDialogStaysUntilDestroyed) {
