@@ -326,6 +326,19 @@ TEST_F(Frame, TilingHorizontallySharesTheClientAmongChildren) {
     EXPECT_TRUE(IsZoomed(b));
     ShowWindow(b, SW_RESTORE);
     EXPECT_FALSE(IsZoomed(b));
+    // minimising tells the child so (the staff view skips its layout then)
+    Log().clear();
+    ShowWindow(a, SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(a));
+    bool minimised = false;
+    for (const Seen& s : Log()) minimised |= s.window == a && s.message == WM_SIZE && s.wParam == SIZE_MINIMIZED;
+    EXPECT_TRUE(minimised);
+    SendMessage(g_client, WM_MDIICONARRANGE, 0, 0);
+    RECT icon, area;
+    GetWindowRect(a, &icon);
+    GetWindowRect(g_client, &area);
+    EXPECT_LE(icon.bottom, area.bottom);
+    EXPECT_GT(icon.top, (area.top + area.bottom) / 2) << "icons sit along the bottom";
 }
 
 }  // namespace
