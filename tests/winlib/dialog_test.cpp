@@ -9,6 +9,7 @@ constexpr int kCancel = 10002;
 constexpr int kBar = 300;
 constexpr int kCombo = 400;
 constexpr int kCheck = 500;
+constexpr int kList = 600;
 
 const DialogItemTemplate kItems[] = {
     {"BUTTON", "OK", kOk, WS_VISIBLE | BS_DEFPUSHBUTTON, 10, 80, 40, 14},
@@ -16,6 +17,7 @@ const DialogItemTemplate kItems[] = {
     {"SCROLLBAR", "", kBar, WS_VISIBLE | SBS_HORZ, 10, 10, 100, 10},
     {"COMBOBOX", "", kCombo, WS_VISIBLE | CBS_DROPDOWNLIST, 10, 30, 100, 60},
     {"BUTTON", "Check", kCheck, WS_VISIBLE | BS_AUTOCHECKBOX, 10, 60, 60, 12},
+    {"LISTBOX", "", kList, WS_VISIBLE | LBS_NOTIFY | LBS_MULTIPLESEL, 110, 10, 40, 60},
 };
 const DialogTemplate kDialog{
     WS_POPUP | WS_CAPTION | DS_MODALFRAME, "Test", 0, 0, 160, 100, nullptr, 0, kItems,
@@ -29,7 +31,8 @@ public:
           cancel(this, kCancel),
           bar(this, kBar),
           combo(this, kCombo),
-          check(this, kCheck) {}
+          check(this, kCheck),
+          list(this, kList) {}
     void OnInit() override {
         ++inits;
         bar.SetRange(0, 40);
@@ -48,6 +51,7 @@ public:
     ScrollBar bar;
     ComboBox combo;
     CheckBox check;
+    ListBox list;
     int inits = 0;
     std::vector<int> commands, selections, doubleClicks, scrolls;
 };
@@ -108,11 +112,22 @@ TEST_F(DialogTest, ItemsAreRealisedAndNotificationsReachTheirHooks) {
         dialog.combo.AddString("second", 77);
         EXPECT_EQ(dialog.combo.GetCount(), 2);
         EXPECT_EQ(SendDlgItemMessage(window, kCombo, CB_GETITEMDATA, 1, 0), 77);
-        vell::testing::ChooseDlgListItem(window, kCombo, 1, true);
-        EXPECT_EQ(dialog.selections, std::vector<int>{kCombo});
-        EXPECT_EQ(dialog.doubleClicks, std::vector<int>{kCombo});
+        vell::testing::ChooseDlgListItem(window, kCombo, 1);
         dialog.combo.Clear();
         EXPECT_EQ(dialog.combo.GetCount(), 0);
+
+        for (const char* line : {"one", "two", "three"}) dialog.list.AddString(line);
+        vell::testing::ChooseDlgListItem(window, kList, 1, true);
+        int count = 0;
+        WORD* selected = dialog.list.GetSelectedItems(&count);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(selected[0], 1);
+        delete[] selected;
+        EXPECT_EQ(dialog.selections, (std::vector<int>{kCombo, kList}));
+        EXPECT_EQ(dialog.doubleClicks, std::vector<int>{kList});
+        dialog.list.Clear();
+        EXPECT_EQ(dialog.list.GetCount(), 0);
+        EXPECT_EQ(dialog.list.GetSelectedItems(), nullptr);
 
         vell::testing::ClickDlgItem(window, kCheck);
         EXPECT_EQ(dialog.check.checked, 1);
