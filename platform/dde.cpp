@@ -775,8 +775,9 @@ HDDEDATA DdeCreateDataHandle(DWORD instance, const BYTE* source, DWORD size, DWO
         SetError(instance, DMLERR_INVALIDPARAMETER);
         return 0;
     }
-    std::vector<BYTE> bytes(static_cast<std::size_t>(offset) + size, 0);
-    if (size > 0) std::memcpy(bytes.data() + offset, source, size);
+    // The block is `size` bytes of the source from `offset` on.
+    std::vector<BYTE> bytes;
+    if (size > 0) bytes.assign(source + offset, source + offset + size);
     return AddData(std::move(bytes), format);
 }
 

@@ -79,6 +79,7 @@ DWORD DdeQueryString(DWORD instance, HSZ hsz, LPSTR buffer, DWORD max, int codeP
 // Compares without regard to case: <0, 0 or >0.
 int DdeCmpStringHandles(HSZ a, HSZ b);
 
+// Copies `size` bytes of `source` starting at `offset`.
 HDDEDATA DdeCreateDataHandle(DWORD instance, const BYTE* source, DWORD size, DWORD offset,
                              HSZ item, UINT format, UINT commands);
 // With a null destination answers the size; otherwise copies up to max bytes from

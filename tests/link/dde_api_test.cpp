@@ -126,6 +126,9 @@ TEST_F(DdeApi, DataHandlesCopyTheirBlock) {
     EXPECT_EQ(size, 4u);
     EXPECT_TRUE(DdeFreeDataHandle(h));
     EXPECT_EQ(DdeGetData(h, nullptr, 0, 0), 0u) << "a freed handle is stale";
+    const HDDEDATA tail = DdeCreateDataHandle(client.instance, bytes, 2, 2, 0, CF_TEXT, 0);
+    EXPECT_EQ(DdeGetData(tail, out, sizeof out, 0), 2u);
+    EXPECT_EQ(out[0], 'c');
     EXPECT_FALSE(DdeFreeDataHandle(h));
 }
 
