@@ -403,4 +403,20 @@ TEST(Cursors, TheClassCursorFollowsTheMouseAndAShapeSetLastsUntilTheNextMove) {
     DestroyWindow(top);
 }
 
+TEST(Resources, ImagesCompiledInByTheBuildAreThereAtStart) {
+    const HBITMAP head = LoadBitmap(GetModuleHandle(nullptr), MAKEINTRESOURCE(2017));
+    ASSERT_NE(head, 0u) << "registered before main by the generated table";
+    const Picture p = vell::testing::ReadBitmapPicture(head);
+    ASSERT_EQ(p.width, 9);
+    ASSERT_EQ(p.height, 8);
+    EXPECT_EQ(p.At(4, 1), kBlack);
+    EXPECT_EQ(p.At(4, 3), kWhite) << "an open head";
+    EXPECT_EQ(p.At(0, 0), kWhite);
+    const ResourceEntry* cursor = FindResourceEntry(ResourceKind::Cursor, "embedded");
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->hotX, 3);
+    EXPECT_EQ(cursor->hotY, 4);
+    DeleteObject(head);
+}
+
 }  // namespace
