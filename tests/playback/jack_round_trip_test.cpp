@@ -30,6 +30,11 @@ int FindDevice(bool output, const std::string& part) {
     return -1;
 }
 
+// The input thread writes the record; a plain look is enough to know when to stop.
+std::size_t RecordedCount(const RecordInfo* info) {
+    return static_cast<std::size_t>(__atomic_load_n(&info->writePosition, __ATOMIC_ACQUIRE) - info->buffer);
+}
+
 // Starts a private JACK server with the dummy driver and stops it again.
 class JackRoundTripTest : public CaptureTest {
 protected:
@@ -44,10 +49,10 @@ protected:
         server = fork();
         ASSERT_GE(server, 0);
         if (server == 0) {
-            const int null = ::open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(kJackd, "jackd", "-n", serverName.c_str(), "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
+            const int log = ::open(serverLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(log, 1);
+            dup2(log, 2);
+            execl(kJackd, "jackd", "-n", serverName.c_str(), "-S", "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
                   "64", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -67,9 +72,12 @@ protected:
         }
         unsetenv("JACK_DEFAULT_SERVER");
         setenv("VELLUMTIDE_MIDI_API", "none", 1);
+        if (HasFailure())
+            for (const std::string& line : ReadLines(serverLog)) std::fprintf(stderr, "jackd: %s\n", line.c_str());
     }
     pid_t server = -1;
     std::string serverName;
+    std::string serverLog = dir.File("jackd.log");
 };
 
 TEST_F(JackRoundTripTest, ARecordingHearsTheSameNotesInOrderAndInTime) {
@@ -95,7 +103,8 @@ TEST_F(JackRoundTripTest, ARecordingHearsTheSameNotesInOrderAndInTime) {
     PlayInfo* info = Midi_SeqPlayFile(device, &header, heads, -1, -1, 0, nullptr, 0);
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(RunUntilFinished(info));
-    SleepMs(200);
+    // A loaded machine may hold the server's cycles back: wait for all twelve messages.
+    for (int i = 0; i < 500 && RecordedCount(recording) < 12; ++i) SleepMs(10);
     ListNode* recorded = Midi_StopRec(recording);
     ASSERT_NE(recorded, nullptr);
 
@@ -109,8 +118,8 @@ TEST_F(JackRoundTripTest, ARecordingHearsTheSameNotesInOrderAndInTime) {
         EXPECT_EQ(notes[i].data1, pitches[i]) << i;
         EXPECT_EQ(notes[i].data2, 80 + i) << i;
         const std::int32_t offset = notes[i].time - notes[0].time;
-        EXPECT_LE(std::abs(offset - 2 * starts[i]), 16) << i;
-        EXPECT_LE(std::abs(notes[i].duration - 2 * 40), 16) << i;
+        EXPECT_LE(std::abs(offset - 2 * starts[i]), 16) << i << ": offset " << offset;
+        EXPECT_LE(std::abs(notes[i].duration - 2 * 40), 16) << i << ": duration " << notes[i].duration;
     }
 }
 
