@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "notation/score.h"
 
@@ -153,7 +154,7 @@ bool StartsWithSplitTail(ListNode* start) {
 
 // Merges the split part after `node` back into it. Only a successor marked tied-back
 // is the split's second part; anything else (an item inserted since) stays.
-bool RejoinWithSuccessor(ListNode* node) {
+bool RejoinWithSuccessor(ListNode* node, ListNode** merged = nullptr) {
     TimedItem* item = AsTimed(ItemAt(node));
     ListNode* next = NextTopLevel(node);
     TimedItem* successor = next ? AsTimed(ItemAt(next)) : nullptr;
@@ -170,6 +171,7 @@ bool RejoinWithSuccessor(ListNode* node) {
             group->last = second->last;
             group->tiedForward = second->tiedForward;
             group->layoutValid = 0;
+            if (merged && *merged == next) *merged = node;
             LIST_Remove(next);
             second->Destroy();
             if (!group->tiedForward) break;
@@ -183,31 +185,39 @@ bool RejoinWithSuccessor(ListNode* node) {
         RejoinRange(group->first, &group->last);
         return true;
     }
-    const std::uint32_t sum = item->Length() + successor->Length();
+    // Take in every part of the split at once: a part's own sum need not be a single
+    // duration, the whole always is.
+    std::uint32_t sum = item->Length();
+    std::vector<ListNode*> parts;
+    TimedItem* tail = item;
+    while (tail->tiedForward && next) {
+        TimedItem* part = AsTimed(ItemAt(next));
+        if (!part || !part->tiedBack || part->Kind() != item->Kind()) break;
+        sum += part->Length();
+        parts.push_back(next);
+        tail = part;
+        next = next->next;
+    }
     if (sum > 96) return false;
     const Duration d = DurationForLength(sum);
     if (item->Kind() == ItemKind::Chord)
         static_cast<Chord*>(item)->SetDuration(d.type, d.dotted);
     else
         static_cast<Rest*>(item)->SetDuration(d.type, d.dotted);
-    // A note split over three bars rejoins part by part.
-    item->tiedForward = successor->tiedForward;
-    LIST_Remove(next);
-    successor->Destroy();
+    item->tiedForward = tail->tiedForward;
+    for (ListNode* part : parts) {
+        if (merged && *merged == part) *merged = node;
+        Item* partItem = ItemAt(part);
+        LIST_Remove(part);
+        partItem->Destroy();
+    }
     return true;
 }
 
 void RejoinRange(ListNode* first, ListNode** last) {
     for (ListNode* n = first; n;) {
         TimedItem* item = AsTimed(ItemAt(n));
-        if (item && item->tiedForward) {
-            ListNode* next = NextTopLevel(n);
-            const bool lastMerged = last && next == *last;
-            if (RejoinWithSuccessor(n)) {
-                if (lastMerged) *last = n;
-                continue;
-            }
-        }
+        if (item && item->tiedForward && RejoinWithSuccessor(n, last)) continue;
         if (last && n == *last) break;
         n = NextTopLevel(n);
     }
@@ -344,16 +354,9 @@ Clef* FirstClef(ListNode* first) {
 void RejoinStave(ListNode** first, ListNode** watched) {
     for (ListNode* n = *first; n;) {
         TimedItem* item = AsTimed(ItemAt(n));
-        if (item && item->tiedForward) {
-            ListNode* next = NextTopLevel(n);
-            const bool watchedMerged = watched && next == *watched;
-            if (RejoinWithSuccessor(n)) {
-                if (watchedMerged) {
-                    *watched = n;
-                    return;
-                }
-                continue;
-            }
+        if (item && item->tiedForward && RejoinWithSuccessor(n, watched)) {
+            if (watched && *watched == n) return;
+            continue;
         }
         if (watched && n == *watched) return;
         n = NextTopLevel(n);

@@ -85,6 +85,24 @@ TEST(BarFormatting, RejoiningRestoresOriginalLengths) {
     EXPECT_EQ(ItemAt(NodeAt(beamed.list(), 1))->Length(), 224u);
 }
 
+TEST(BarFormatting, RejoiningTakesAllPartsOfASplitTogether) {
+    // Found by fuzzing: 64 + 24 makes no single duration, but 64 + 24 + 8 does.
+    auto part = [](int type, bool dotted, bool back, bool forward) {
+        Rest* r = new Rest(type, dotted);
+        r->tiedBack = back;
+        r->tiedForward = forward;
+        return r;
+    };
+    ListNode* list = Stave({part(6, false, false, true), part(4, true, true, true), part(3, false, true, false),
+                            Note(4)});
+    ListNode* watched = NodeAt(list, 2);
+    RejoinStave(&list, &watched);
+    EXPECT_EQ(Describe(list), "r96 c16");
+    EXPECT_EQ(watched, list);
+    for (ListNode* n = list; n; n = n->next) ItemAt(n)->Destroy();
+    LIST_DestroyList(list);
+}
+
 TEST(BarFormatting, ANoteInsertedBetweenSplitPartsIsNotSwallowed) {
     Formatted f(Stave({Note(4), Note(4), Note(4), Note(5)}));
     ASSERT_EQ(f.items(), "c16 c16 c16 c16> c16<");
