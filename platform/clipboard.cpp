@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/gdi.h"
+#include "platform/gdi_internal.h"
 #include "platform/user.h"
 #include "platform/window_internal.h"
 
@@ -117,20 +118,14 @@ QByteArray BlockBytes(HANDLE block, bool textual) {
 }
 
 QImage BitmapImage(HBITMAP bitmap) {
-    BITMAP info{};
-    if (!GetObject(bitmap, sizeof info, &info) || !info.bmBits || info.bmBitsPixel != 32) return QImage();
-    return QImage(static_cast<const uchar*>(info.bmBits), info.bmWidth, info.bmHeight,
-                  info.bmWidthBytes, QImage::Format_ARGB32)
-        .copy();
+    const vell::platform::GdiObject* object = vell::platform::FindObject(bitmap);
+    if (!object || object->kind != vell::platform::GdiKind::Bitmap) return QImage();
+    return object->image;
 }
 
 HBITMAP ImageBitmap(const QImage& image) {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    std::vector<uchar> packed(static_cast<std::size_t>(argb.width()) * argb.height() * 4);
-    for (int y = 0; y < argb.height(); ++y)
-        std::memcpy(packed.data() + static_cast<std::size_t>(y) * argb.width() * 4, argb.constScanLine(y),
-                    static_cast<std::size_t>(argb.width()) * 4);
-    return CreateBitmap(argb.width(), argb.height(), 1, 32, packed.data());
+    if (image.isNull()) return 0;
+    return vell::platform::MakeBitmap(image.convertToFormat(QImage::Format_RGB32));
 }
 
 // Our offer on Qt's clipboard: formats are turned into bytes only when asked for, so a

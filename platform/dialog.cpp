@@ -29,6 +29,7 @@ struct DialogRecord {
     int defaultId = IDOK;
     int baseX = 6, baseY = 13;  // dialog base units of the template font, in pixels
     QFont font;
+    HBRUSH background = 0;  // from the class the template names, if any
 };
 
 struct DialogState {
@@ -142,6 +143,10 @@ HWND BuildDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC p
     record.modal = modal;
     record.templateId = templateId;
     record.font = TemplateFont(t->faceName, t->pointSize);
+    WNDCLASS named{};
+    if (t->className && (GetClassInfo(instance, t->className, &named) ||
+                         GetClassInfo(GetModuleHandle(nullptr), t->className, &named)))
+        record.background = named.hbrBackground;
     MeasureBaseUnits(record.font, record.baseX, record.baseY);
 
     const HWND owner = TopLevelOf(parent);
@@ -295,6 +300,14 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_GETDLGCODE: return 0;
+        case WM_ERASEBKGND:
+            if (d && d->background) {
+                RECT r;
+                GetClientRect(dialog, &r);
+                FillRect(static_cast<HDC>(wParam), &r, d->background);
+                return 1;
+            }
+            return DefWindowProc(dialog, message, wParam, lParam);
         default: return DefWindowProc(dialog, message, wParam, lParam);
     }
 }

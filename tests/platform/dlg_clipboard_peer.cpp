@@ -3,10 +3,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/gdi.h"
 #include "platform/user.h"
 
 namespace {
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
         if (!OpenClipboard(window) || !EmptyClipboard()) return 3;
         SetClipboardData(fragment, Block(kFragment, sizeof kFragment));
         SetClipboardData(CF_TEXT, Block("0.000:\tNote On\n", 16));
+        const std::uint32_t pixels[4 * 3] = {0xFF0000};
+        SetClipboardData(CF_BITMAP, CreateBitmap(4, 3, 1, 32, pixels));
         CloseClipboard();
         std::printf("ready\n");
         std::fflush(stdout);
@@ -72,6 +76,9 @@ int main(int argc, char** argv) {
         const char* chars = static_cast<const char*>(GlobalLock(text));
         std::printf("|%s", chars ? chars : "(none)");
         GlobalUnlock(text);
+        BITMAP bitmap{};
+        if (GetObject(GetClipboardData(CF_BITMAP), sizeof bitmap, &bitmap))
+            std::printf("|%dx%d", static_cast<int>(bitmap.bmWidth), static_cast<int>(bitmap.bmHeight));
         CloseClipboard();
         return 0;
     }

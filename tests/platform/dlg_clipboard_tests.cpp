@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi.h"
 #include "platform/user.h"
 
 namespace {
@@ -125,6 +126,22 @@ TEST_F(ClipboardTest, OneOpenerAtATimeAndPutThenGetRoundTrips) {
     EXPECT_FALSE(IsClipboardFormatAvailable(fragment));
     EXPECT_EQ(Bytes(GetClipboardData(CF_TEXT)), std::string("plain\0", 6));
     CloseClipboard();
+}
+
+TEST_F(ClipboardTest, ABitmapIsKeptByHandleAndFreedWhenEmptied) {
+    const HBITMAP bitmap = CreateBitmap(8, 4, 1, 32, nullptr);
+    ASSERT_NE(bitmap, 0u);
+    ASSERT_TRUE(OpenClipboard(windows[0]));
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, bitmap);
+    CloseClipboard();
+    ASSERT_TRUE(OpenClipboard(windows[1]));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), bitmap);
+    EmptyClipboard();
+    CloseClipboard();
+    BITMAP info{};
+    EXPECT_EQ(GetObject(bitmap, sizeof info, &info), 0) << "the clipboard deleted the bitmap it owned";
 }
 
 TEST_F(ClipboardTest, APromisedFormatIsRenderedByItsOwnerWhenAskedFor) {
@@ -264,7 +281,9 @@ TEST(ClipboardBetweenPrograms, ASecondProgramReadsWhatTheFirstPut) {
     ASSERT_EQ(ReadLine(put.out, 20000), "ready");
     ASSERT_TRUE(Spawn(get, {peer, "get"}, display));
     const std::string got = ReadLine(get.out, 20000);
+    // The text ends its line; the bitmap's size follows on the next.
     EXPECT_EQ(got, "6000010000000000903C6460000000|0.000:\tNote On");
+    EXPECT_EQ(ReadLine(get.out, 5000), "|4x3");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ const DialogItemTemplate kItems[] = {
 const DialogTemplate kTemplate{WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, "Store Pattern", 18, 18, 169, 184,
                                "MS Sans Serif", 8, kItems, static_cast<int>(std::size(kItems))};
 const DialogTemplate kModelessTemplate{WS_CAPTION | WS_VISIBLE, "Vellumtide Mixer", 0, 0, 169, 184, nullptr, 0,
-                                       kItems, static_cast<int>(std::size(kItems)), "Default Dialog"};
+                                       kItems, static_cast<int>(std::size(kItems)), "DlgTestDefaultDialog"};
 const DialogItemTemplate kBadItems[] = {{"NOSUCHCLASS", "", 1, 0, 0, 0, 10, 10}};
 const DialogTemplate kBrokenTemplate{WS_CAPTION, "Broken", 0, 0, 50, 50, nullptr, 0, kBadItems, 1};
 
@@ -135,6 +135,35 @@ TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeSendsCommandTwoOnly) {
     EXPECT_EQ(commands[1].wParam, static_cast<WPARAM>(IDCANCEL));
     EXPECT_EQ(LOWORD(commands[1].lParam), 0) << "no item has id 2";
     EXPECT_EQ(commands[2].wParam, static_cast<WPARAM>(IDOK));
+}
+
+std::string typedAtOk;
+LRESULT TypingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && wParam == IDOK) typedAtOk = GetDlgItemString(dialog, kEdit);
+    return TestDialogProc(dialog, message, wParam, lParam);
+}
+
+TEST_F(DialogTest, RealKeysAndClicksGoThroughTheModalLoop) {
+    typedAtOk.clear();
+    vell::testing::SetDialogInitHook([](HWND dialog, int) {
+        const HWND edit = GetDlgItem(dialog, kEdit);
+        SetDlgItemText(dialog, kEdit, "");
+        SetFocus(edit);
+        vell::testing::InjectKey(edit, '4', false, false, false, "4");
+        vell::testing::InjectKey(edit, '2', false, false, false, "2");
+        vell::testing::InjectKey(edit, VK_RETURN);  // the default button, "&New"
+        RECT r;
+        GetClientRect(GetDlgItem(dialog, IDOK), &r);
+        vell::testing::InjectMousePress(GetDlgItem(dialog, IDOK), r.right / 2, r.bottom / 2, 1);
+        vell::testing::InjectMouseRelease(GetDlgItem(dialog, IDOK), r.right / 2, r.bottom / 2, 1);
+    });
+    const std::intptr_t result = DialogBoxParam(0, MAKEINTRESOURCE(kDialog), 0, TypingDialogProc, 0);
+    EXPECT_EQ(result, 10001);
+    EXPECT_EQ(typedAtOk, "42");
+    const auto commands = Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].wParam, static_cast<WPARAM>(kNew));
+    EXPECT_EQ(commands[1].wParam, static_cast<WPARAM>(IDOK));
 }
 
 TEST_F(DialogTest, TabMovesTheFocusAlongTheTabStops) {
@@ -366,6 +395,12 @@ TEST(WindowScrollBars, AWindowsOwnBarReportsWithHandleZero) {
 }
 
 TEST_F(DialogTest, ModelessDialogStaysUntilDestroyed) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hbrBackground = CreateSolidBrush(RGB(200, 0, 0));
+    wc.lpszClassName = "DlgTestDefaultDialog";
+    RegisterClass(&wc);
     const HWND dialog = CreateDialogParam(0, MAKEINTRESOURCE(kModeless), 0, TestDialogProc, 77);
     ASSERT_NE(dialog, 0u);
     EXPECT_EQ(initParam, 77);
@@ -374,6 +409,10 @@ TEST_F(DialogTest, ModelessDialogStaysUntilDestroyed) {
     ASSERT_EQ(Commands().size(), 1u);
     SetWindowLongPtr(dialog, 8, 99);
     EXPECT_EQ(GetWindowLongPtr(dialog, 8), 99) << "the dialog has its extra bytes";
+    vell::testing::RunUntilIdle();
+    const auto picture = vell::testing::ReadWindowPicture(dialog);
+    ASSERT_GT(picture.width, 2);
+    EXPECT_EQ(picture.At(1, 1), RGB(200, 0, 0)) << "the named class lends its background";
     PostMessage(dialog, WM_CLOSE, 0, 0);
     Pump();
     EXPECT_EQ(Commands().back().wParam, static_cast<WPARAM>(IDCANCEL)) << "closing asks as Cancel";
