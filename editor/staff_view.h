@@ -1,0 +1,117 @@
+// The MDI child that shows one score: its staves, a run of bars from the first shown
+// bar, the selection and the insertion caret. The view owns the score.
+#pragma once
+
+#include <string>
+
+#include "notation/score.h"
+#include "winlib/bitmap_button.h"
+#include "winlib/canvas.h"
+#include "winlib/controls.h"
+#include "winlib/toolbar.h"
+#include "winlib/window_object.h"
+
+class EditorFrame;
+class StaffView;
+
+// Canvas geometry, in canvas pixels with the vertical offset added.
+constexpr int STAVE_BAND = 157;      // height of one stave's band
+constexpr int STAVE_TOP_GAP = 20;    // top of a band that belongs to no stave
+constexpr int STAFF_TOP_OFFSET = 80; // staff top line below the band's top
+
+// Navigator and bar commands.
+constexpr WORD CMD_PAGE_BACK = 1101;
+constexpr WORD CMD_BAR_BACK = 1102;
+constexpr WORD CMD_GOTO_BAR = 1103;
+constexpr WORD CMD_BAR_FORWARD = 1104;
+constexpr WORD CMD_PAGE_FORWARD = 1105;
+
+// Insert tool kinds the palette chooses.
+constexpr int TOOL_CHORD = 1;
+constexpr int TOOL_REST = 2;
+constexpr int TOOL_KEY = 3;
+constexpr int TOOL_CLEF = 4;
+
+class StaffCanvas : public Canvas {
+public:
+    explicit StaffCanvas(StaffView* view);
+
+    MessageResult HandleMessage(const MessageRecord& msg) override;
+    void OnPaint(PAINTSTRUCT& paint) override;
+
+    StaffView* view;
+    int verticalOffset = 0;
+};
+
+class BarScrollBar : public ScrollBar {
+public:
+    explicit BarScrollBar(StaffView* view);
+    MessageResult HandleMessage(const MessageRecord& msg) override;
+    StaffView* view;
+};
+
+class StaveScrollBar : public ScrollBar {
+public:
+    explicit StaveScrollBar(StaffView* view);
+    MessageResult HandleMessage(const MessageRecord& msg) override;
+    StaffView* view;
+};
+
+class BarNavigator : public Toolbar {
+public:
+    explicit BarNavigator(StaffView* view);
+    ~BarNavigator() override;
+
+    // The label button shows "Bar: %d".
+    void SetBarLabel(int number);
+    int BarLabel() const { return barLabel; }
+
+    StaffView* view;
+    BitmapButton* pageBack;
+    BitmapButton* barBack;
+    PushButton* goToBar;
+    BitmapButton* barForward;
+    BitmapButton* pageForward;
+    int barLabel = 0;
+};
+
+class StaffView : public Window {
+public:
+    // Takes ownership of `score`. `fileName` empty for a score never saved.
+    StaffView(EditorFrame* frame, Score* score, const std::string& title,
+              const std::string& fileName = std::string());
+    ~StaffView() override;
+
+    void Create() override;
+    MessageResult HandleMessage(const MessageRecord& msg) override;
+
+    void Redraw();
+    void Relayout();
+    void ScrollToBar(int bar);
+    void SetModified() { modified = true; }
+    // Sets the title and the window text.
+    void SetTitle(const std::string& text);
+    bool HasFileName() const { return !fileName.empty(); }
+
+    // Shared by all views; the palette calls these.
+    static void SetInsertTool(int kind, int table, int index);
+    static void EnterInsertMode();
+    static void LeaveInsertMode();
+    static bool InInsertMode();
+
+    Score* score;
+    StaffCanvas* canvas = nullptr;
+    BarScrollBar* barScroll = nullptr;
+    StaveScrollBar* staveScroll = nullptr;
+    BarNavigator* navigator = nullptr;
+    std::int16_t firstShownBar = -1;
+    EditorFrame* frame;
+    std::string fileName;
+    std::string titleText;
+    bool modified = false;
+};
+
+// The frame's commands on one view (103 Close, 105 Save, 106 Save as, 107 Print,
+// 701 Sequence!, 702 Play MIDI, 704 Export MIDI); defined with the frame's file
+// commands. Answers false for a command it does not handle.
+bool RunViewFileCommand(StaffView& view, WORD command);
