@@ -60,7 +60,8 @@ public:
 class BarNavigator : public Toolbar {
 public:
     explicit BarNavigator(StaffView* view);
-    ~BarNavigator() override;
+
+    MessageResult HandleMessage(const MessageRecord& msg) override;
 
     // The label button shows "Bar: %d".
     void SetBarLabel(int number);
@@ -69,7 +70,7 @@ public:
     StaffView* view;
     BitmapButton* pageBack;
     BitmapButton* barBack;
-    PushButton* goToBar;
+    PushButton goToBar;  // a system control: a member, not self-deleting
     BitmapButton* barForward;
     BitmapButton* pageForward;
     int barLabel = 0;
@@ -100,16 +101,31 @@ public:
     static bool InInsertMode();
 
     Score* score;
-    StaffCanvas* canvas = nullptr;
-    BarScrollBar* barScroll = nullptr;
-    StaveScrollBar* staveScroll = nullptr;
-    BarNavigator* navigator = nullptr;
+    StaffCanvas* canvas;
+    BarScrollBar barScroll;  // system controls: members, not self-deleting
+    StaveScrollBar staveScroll;
+    BarNavigator* navigator;
     std::int16_t firstShownBar = -1;
     EditorFrame* frame;
     std::string fileName;
     std::string titleText;
     bool modified = false;
 };
+
+// What the view publishes before each paint and mouse action for the drawing,
+// hit-testing and editing code. Cleared when the publishing view ends.
+struct DrawingContext {
+    Score* score = nullptr;
+    StaffView* view = nullptr;
+    HDC dc = 0;
+    int width = 0;
+    int height = 0;
+    int verticalOffset = 0;
+};
+const DrawingContext& CurrentDrawingContext();
+
+// The palette asks the next paint to forget the selection when a tool is chosen.
+void RequestSelectionReset();
 
 // The frame's commands on one view (103 Close, 105 Save, 106 Save as, 107 Print,
 // 701 Sequence!, 702 Play MIDI, 704 Export MIDI); defined with the frame's file
