@@ -364,10 +364,10 @@ QMargins Decorations(const WindowRecord& w) {
     if (!frame) return {};
     const int mh = frame->MenuBarHeight();
     if (frame->isVisible()) {
+        // shown, the window system's word holds, none (a tool window, no manager) included
         const QRect outer = frame->frameGeometry(), inner = frame->geometry();
-        if (outer != inner)
-            return {inner.left() - outer.left(), inner.top() - outer.top() + mh,
-                    outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+        return {inner.left() - outer.left(), inner.top() - outer.top() + mh,
+                outer.right() - inner.right(), outer.bottom() - inner.bottom()};
     }
     if (!(w.style & WS_CAPTION) && !(w.style & WS_THICKFRAME)) return {0, mh, 0, 0};
     const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
@@ -1032,11 +1032,8 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
     if (!w || !rect) return FALSE;
     QRect r;
     if (IsTopLevel(*w)) {
-        const QMargins d = Decorations(*w);
-        const QPoint origin = w->client ? w->client->mapToGlobal(QPoint(0, 0)) : QPoint(w->x, w->y);
-        const QSize size = w->client ? w->client->size() : QSize();
-        r = QRect(origin - QPoint(d.left(), d.top()),
-                  size + QSize(d.left() + d.right(), d.top() + d.bottom()));
+        // as asked, or as the window system last moved or sized it
+        r = QRect(w->x, w->y, w->width, w->height);
     } else {
         QWidget* outer = w->isMdiChild ? MdiSubWindowOf(window) : w->widget.data();
         if (!outer) return FALSE;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "tests/platform/test_window.h"
 
@@ -297,6 +298,51 @@ TEST(Geometry, MoveWindowSetsTheOuterRectangleAndReportsTheClientSize) {
     EXPECT_EQ(GetDlgItem(top, 5), child);
     EXPECT_EQ(GetDlgCtrlID(child), 5);
     DestroyWindow(top);
+}
+
+TEST(Geometry, TopLevelWindowsSitWhereAskedAndAnOwnedOneBesideItsOwner) {
+    RegisterRecordingClass();
+    const HWND frame = CreateWindow("TestWindow", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    400, 300, 0, 0, GetModuleHandle(nullptr), nullptr);
+    vell::testing::RunUntilIdle();
+    RECT f;
+    GetWindowRect(frame, &f);
+    const int captionPlus540 = GetSystemMetrics(SM_CYCAPTION) + 540;
+    const HWND palette = CreateWindow("TestWindow", "palette", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                      f.right + 8, 0, 104, captionPlus540, frame, 0,
+                                      GetModuleHandle(nullptr), nullptr);
+    vell::testing::RunUntilIdle();
+    RECT p;
+    GetWindowRect(frame, &f);
+    GetWindowRect(palette, &p);
+    // exact places are checked on a real X server (the smoke test); offscreen Qt shifts
+    // tool windows by their decorations
+    const int slack = 2 * GetSystemMetrics(SM_CXFRAME);
+    EXPECT_NEAR(p.left, f.right + 8, slack);
+    EXPECT_NEAR(p.top, 0, slack);
+    EXPECT_EQ(p.right - p.left, 104);
+    EXPECT_EQ(p.bottom - p.top, captionPlus540);
+    EXPECT_EQ(GetWindow(palette, GW_OWNER), frame);
+    DestroyWindow(frame);
+    EXPECT_FALSE(IsWindow(palette)) << "the owned window goes with its owner";
+}
+
+TEST(Queue, APostFromAnotherThreadWakesTheLoopWhileQtWaits) {
+    RegisterRecordingClass();
+    const HWND h = MakeTopLevel();
+    vell::testing::RunUntilIdle();
+    std::thread poster([h] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PostMessage(h, WM_USER + 5, 1, 2);
+    });
+    MSG m{};
+    BOOL got;
+    while ((got = GetMessage(&m, 0, 0, 0)) && m.message != WM_USER + 5) DispatchMessage(&m);
+    poster.join();
+    EXPECT_TRUE(got);
+    EXPECT_EQ(m.hwnd, h);
+    EXPECT_EQ(m.lParam, 2);
+    DestroyWindow(h);
 }
 
 TEST(Input, MouseEventsArriveAsQueuedMessagesWithClientCoordinates) {

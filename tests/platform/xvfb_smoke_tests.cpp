@@ -125,6 +125,22 @@ std::string Scenario(const char* pngPath) {
     if (p.At(20, 20) != RGB(220, 20, 30)) return "painted pixel wrong";
     if (p.At(2, 2) != GetSysColor(COLOR_WINDOW)) return "background pixel wrong";
     if (!vell::testing::SaveWindowPicture(view, pngPath)) return "screenshot not written";
+    // top-level windows sit where asked: an owned palette beside the frame
+    RECT f, p2;
+    GetWindowRect(frame, &f);
+    const HWND palette = CreateWindow("SmokeView", "palette", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                      f.right + 8, 0, 104, 300, frame, 0,
+                                      GetModuleHandle(nullptr), nullptr);
+    const auto placed = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - placed < std::chrono::milliseconds(300))
+        vell::testing::RunUntilIdle();
+    if (!palette) return "palette not created";
+    GetWindowRect(palette, &p2);
+    if (f.left != 0 || f.top != 0) return "frame not at 0, 0";
+    if (p2.left != f.right + 8 || p2.top != 0) {
+        return "palette at " + std::to_string(p2.left) + "," + std::to_string(p2.top) +
+               ", asked " + std::to_string(f.right + 8) + ",0";
+    }
     DestroyWindow(frame);
     return {};
 }
