@@ -64,7 +64,7 @@ TEST_F(ToolTest, CheckSummarisesAWrittenScoreAndFormatWritesItBackUnchanged) {
     EXPECT_NE(check.output.find(": 2 staves, 2 bars\n"), std::string::npos) << check.output;
     EXPECT_NE(check.output.find("stave 0 \"Stave 0\": 5 items (7 with group members), 2 bars"), std::string::npos)
         << check.output;
-    EXPECT_NE(check.output.find("stave 1 \"Cello\": 2 items (2 with group members), 1 bars"), std::string::npos)
+    EXPECT_NE(check.output.find("stave 1 \"Cello\": 2 items (2 with group members), 1 bar\n"), std::string::npos)
         << check.output;
 
     const ToolRun format = Tool("format " + Path("in.vlm") + " " + Path("out.vlm"));

@@ -32,9 +32,10 @@ int CommandCheck(const Args& args) {
     for (int s = 0; s < score->staveCount; ++s) {
         long total = 0;
         for (ListNode* n = score->staves[s]; n; n = n->next) ++total;
-        std::printf("stave %d \"%s\": %ld items (%ld with group members), %d bars\n", s,
-                    score->staveNames[s].c_str(), TopLevelItemCount(score->staves[s]), total,
-                    static_cast<int>(score->formats[s].barsFormatted));
+        const int staveBars = score->formats[s].barsFormatted;
+        std::printf("stave %d \"%s\": %ld items (%ld with group members), %d bar%s\n", s,
+                    score->staveNames[s].c_str(), TopLevelItemCount(score->staves[s]), total, staveBars,
+                    staveBars == 1 ? "" : "s");
     }
     DestroyScore(score, true);
     return 0;
