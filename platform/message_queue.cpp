@@ -155,7 +155,8 @@ void EnsureGuiThread() {
 }
 
 bool MessageMatches(const QueuedMessage& m, HWND window, UINT first, UINT last) {
-    if (window != 0 && m.window != window) {
+    // a loop filtering on a window still sees the quit
+    if (window != 0 && m.window != window && m.message != WM_QUIT) {
         // a filter window takes its children's messages too
         HWND p = m.window;
         bool found = false;

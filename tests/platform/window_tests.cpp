@@ -152,11 +152,13 @@ TEST(Queue, MessagesForADestroyedWindowAreDroppedAndQuitEndsGetMessage) {
     PostMessage(h, WM_USER + 9, 0, 0);
     DestroyWindow(h);
     EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0)) << "posting to a stale handle fails";
+    const HWND other = MakeTopLevel();
     PostQuitMessage(3);
     MSG m;
-    EXPECT_EQ(GetMessage(&m, 0, 0, 0), FALSE);
+    EXPECT_EQ(GetMessage(&m, other, 0, 0), FALSE) << "a window filter still lets the quit through";
     EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 3u);
+    DestroyWindow(other);
 }
 
 TEST(Queue, PeekMessageWaitsBrieflyBeforeAnsweringNone) {
