@@ -122,7 +122,8 @@ void ShowCheck(HWND h) {
 void UncheckSiblingRadios(HWND h) {
     const HWND parent = GetParent(h);
     for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if (c == h || ButtonKind(c) != BS_AUTORADIOBUTTON) continue;
+        WindowRecord* w = Rec(c);
+        if (c == h || !w || !w->cls || w->cls->name != "BUTTON" || ButtonKind(c) != BS_AUTORADIOBUTTON) continue;
         Buttons()[c].check = BST_UNCHECKED;
         ShowCheck(c);
     }

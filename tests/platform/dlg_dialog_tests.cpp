@@ -185,13 +185,18 @@ TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRuns) {
     const HWND owner = CreateWindow("DlgTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, nullptr);
     ASSERT_NE(owner, 0u);
     bool disabledDuring = false;
-    RunModal(
+    // The dialog itself still takes the user's click while its owner is disabled.
+    const std::intptr_t result = RunModal(
         [&](HWND dialog) {
             disabledDuring = !IsWindowEnabled(owner);
-            EndDialog(dialog, 7);
+            RECT r;
+            GetClientRect(GetDlgItem(dialog, IDOK), &r);
+            vell::testing::InjectMousePress(GetDlgItem(dialog, IDOK), r.right / 2, r.bottom / 2, 1);
+            vell::testing::InjectMouseRelease(GetDlgItem(dialog, IDOK), r.right / 2, r.bottom / 2, 1);
         },
         owner);
     EXPECT_TRUE(disabledDuring);
+    EXPECT_EQ(result, 10001);
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);
 }
@@ -419,6 +424,47 @@ TEST_F(DialogTest, ModelessDialogStaysUntilDestroyed) {
     EXPECT_TRUE(DestroyWindow(dialog));
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_FALSE(EndDialog(dialog, 1));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<Seen> parentCommands;
+LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) parentCommands.push_back({message, wParam, lParam});
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST(ChildControls, AnExtendedListOutsideADialogSelectsRangesQuietlyAndTellsItsParent) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ParentProc;
+    wc.lpszClassName = "DlgListParent";
+    RegisterClass(&wc);
+    const HWND parent = CreateWindow("DlgListParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, 0, 0, 0, nullptr);
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_USETABSTOPS,
+                                   0, 0, 200, 200, parent, 33, 0, nullptr);
+    ASSERT_TRUE(parent && list);
+    for (const char* line : {"  0.000:\tNote On", "  1.000:\tNote On", "  2.000:\tTempo", "  3.000:\tEnd"})
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    EXPECT_EQ(SendMessage(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 3)), LB_OKAY);
+    EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 4);
+    SendMessage(list, LB_SETSEL, FALSE, 1);
+    WORD picked[8] = {};
+    ASSERT_EQ(SendMessage(list, LB_GETSELITEMS, 8, reinterpret_cast<LPARAM>(picked)), 3);
+    EXPECT_EQ(std::vector<WORD>(picked, picked + 3), (std::vector<WORD>{0, 2, 3})) << "ascending";
+    EXPECT_EQ(SendMessage(list, LB_GETSELITEMS, 2, reinterpret_cast<LPARAM>(picked)), 2) << "never past the capacity";
+    vell::testing::RunUntilIdle();
+    EXPECT_TRUE(parentCommands.empty()) << "the program's selections notify nobody";
+
+    vell::testing::ChooseDlgListItem(parent, 33, 2, true);
+    ASSERT_EQ(parentCommands.size(), 2u);
+    EXPECT_EQ(parentCommands[0].wParam, 33u);
+    EXPECT_EQ(HIWORD(parentCommands[0].lParam), LBN_SELCHANGE);
+    EXPECT_EQ(LOWORD(parentCommands[0].lParam), list);
+    EXPECT_EQ(HIWORD(parentCommands[1].lParam), LBN_DBLCLK);
+    EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 1);
+    DestroyWindow(parent);
 }
 
 }  // namespace
