@@ -31,6 +31,7 @@ struct SavedKey {
     std::unique_ptr<QKeyEvent> event;
     QPointer<QWidget> receiver;
     int character = -1;
+    QByteArray typed;  // the host's UTF-8 bytes of a typed character, one WM_CHAR each
     bool deliverOnChar = false;
     unsigned serial = 0;
 };
@@ -171,6 +172,7 @@ bool FilterKey(QWidget* receiver, QKeyEvent* e) {
                                              static_cast<quint16>(e->count()));
     slot.receiver = receiver;
     slot.character = ch;
+    slot.typed = (ch >= 0x80) ? e->text().toUtf8() : QByteArray();
     slot.deliverOnChar = false;
     const bool alt = e->modifiers() & Qt::AltModifier;
     LPARAM lp = 1 | (static_cast<LPARAM>(index) << 16) | kNative | ModifierBits(e->modifiers());
@@ -235,8 +237,15 @@ BOOL TranslateMessage(const MSG* msg) {
                                     msg->lParam & kShift);
     }
     if (ch < 0) return FALSE;
-    PostFrontMessage(msg->hwnd, msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR,
-                     static_cast<WPARAM>(ch), msg->lParam);
+    const UINT message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    if (slot && slot->typed.size() > 1) {
+        // each byte of a multi-byte character, in order, ahead of everything else
+        for (qsizetype i = slot->typed.size() - 1; i >= 0; --i)
+            PostFrontMessage(msg->hwnd, message, static_cast<unsigned char>(slot->typed[i]),
+                             msg->lParam);
+        return TRUE;
+    }
+    PostFrontMessage(msg->hwnd, message, static_cast<WPARAM>(ch), msg->lParam);
     return TRUE;
 }
 

@@ -200,6 +200,14 @@ TEST_F(Frame, AcceleratorsMatchCharactersFromAnyKeyAndVirtualKeysWithTheirModifi
     bool sawChar = false;
     for (const Seen& s : Log()) sawChar |= s.message == WM_CHAR && s.wParam == 'q';
     EXPECT_TRUE(sawChar);
+    // a character beyond ASCII arrives as its UTF-8 bytes, in order
+    Log().clear();
+    vell::testing::InjectKey(frame, 'E', false, false, false, "\xC3\xA9");
+    RunLoop(accel);
+    std::vector<WPARAM> bytes;
+    for (const Seen& s : Log())
+        if (s.message == WM_CHAR) bytes.push_back(s.wParam);
+    EXPECT_EQ(bytes, (std::vector<WPARAM>{0xC3, 0xA9}));
     // a greyed command's accelerator does nothing
     EnableMenuItem(GetMenu(frame), 805, MF_GRAYED);
     Log().clear();
@@ -218,11 +226,12 @@ TEST_F(Frame, KeysForANativeControlPassTheAcceleratorsFirstAndTheRestReachTheCon
     vell::testing::RunUntilIdle();
     vell::testing::InjectKey(edit, 'A', false, true, false, "A");
     vell::testing::InjectKey(edit, 'B', false, false, false, "b");
+    vell::testing::InjectKey(edit, 'E', false, false, false, "\xC3\xA9");
     Log().clear();
     RunLoop(accel);
     char text[32];
     GetWindowText(edit, text, sizeof text);
-    EXPECT_STREQ(text, "Ab") << "keys not taken reach the control, in order";
+    EXPECT_STREQ(text, "Ab\xC3\xA9") << "keys not taken reach the control, in order, once each";
     // Ctrl+L is the program's: it never reaches the control
     vell::testing::InjectKey(edit, 'L', true, false);
     // Delete is a virtual-key accelerator: the control's text stays
@@ -232,7 +241,7 @@ TEST_F(Frame, KeysForANativeControlPassTheAcceleratorsFirstAndTheRestReachTheCon
     RunLoop(accel);
     EXPECT_EQ(Commands(), (std::vector<WPARAM>{805, 205}));
     GetWindowText(edit, text, sizeof text);
-    EXPECT_STREQ(text, "Ab");
+    EXPECT_STREQ(text, "Ab\xC3\xA9");
     DestroyWindow(edit);
     DestroyAcceleratorTable(accel);
 }
