@@ -154,6 +154,7 @@ public:
     std::uint32_t Length() override;
     Item* Clone() override;
     void Write(std::FILE* file, int indent) override;
+    void ExportMidi(ListNode** track, std::int32_t* time, int clef, Group* group) override;
     ~Chord() override;
 };
 
@@ -172,6 +173,7 @@ public:
     std::uint32_t Length() override;
     Item* Clone() override;
     void Write(std::FILE* file, int indent) override;
+    void ExportMidi(ListNode** track, std::int32_t* time, int clef, Group* group) override;
 };
 
 class Metronome : public Item {
@@ -215,6 +217,7 @@ public:
     Text(const char* string, int position);
     Item* Clone() override;
     void Write(std::FILE* file, int indent) override;
+    void ExportMidi(ListNode** track, std::int32_t* time, int clef, Group* group) override;
     ~Text() override;
 };
 

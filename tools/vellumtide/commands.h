@@ -13,3 +13,4 @@ int CommandPlay(const Args& args);
 int CommandRecord(const Args& args);
 int CommandCheck(const Args& args);
 int CommandFormat(const Args& args);
+int CommandConvert(const Args& args);

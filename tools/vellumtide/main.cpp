@@ -20,6 +20,7 @@ const Command commands[] = {
     {"record", CommandRecord, "record OUT.mid [--device N] [--seconds S]   record from an input device and save"},
     {"check", CommandCheck, "check FILE.vlm   read a notation file and summarise it, or show why it cannot be read"},
     {"format", CommandFormat, "format IN.vlm OUT.vlm   read a notation file and write it back"},
+    {"convert", CommandConvert, "convert [--position N] [--duration N] IN OUT   IN.vlm to OUT.mid exports, IN.mid to OUT.vlm imports"},
 };
 
 void PrintUsage() {

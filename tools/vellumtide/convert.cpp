@@ -1,0 +1,115 @@
+// vellumtide convert IN OUT: the editor's Export MIDI (IN.vlm -> OUT.mid) and Import MIDI
+// followed by Save (IN.mid -> OUT.vlm).
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "notation/file.h"
+#include "notation/midi_export.h"
+#include "notation/midi_import.h"
+#include "tools/vellumtide/commands.h"
+#include "tools/vellumtide/notation_file_open.h"
+
+namespace {
+
+bool HasExtension(const std::string& name, const char* extension) {
+    const std::size_t n = std::strlen(extension);
+    return name.size() > n && strcasecmp(name.c_str() + name.size() - n, extension) == 0;
+}
+
+bool ParseShift(const std::string& text, int* shift) {
+    if (text.size() != 1 || text[0] < '0' || text[0] > '6') return false;
+    *shift = text[0] - '0';
+    return true;
+}
+
+// Written beside the target and renamed over it, so a failed save leaves OUT as it was.
+bool SaveScore(Score* score, const std::string& name) {
+    std::string temp = name + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        std::fprintf(stderr, "vellumtide: cannot create a file beside `%s': %s\n", name.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    const bool written = WriteNotationFile(score, file);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), name.c_str()) != 0) {
+        std::fprintf(stderr, "vellumtide: cannot write `%s': %s\n", name.c_str(), std::strerror(errno));
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+int Export(const std::string& in, const std::string& out) {
+    Score* score = OpenNotationFile(in.c_str());
+    if (!score) return 1;
+    const bool ok = ExportScoreToMidi(score, out.c_str(), nullptr);
+    if (!ok) std::fprintf(stderr, "%s\n", ExportMidiFailureMessage().c_str());
+    DestroyScore(score, true);
+    return ok ? 0 : 1;
+}
+
+int Import(const std::string& in, const std::string& out, QuantizeShifts given) {
+    std::string title;
+    Score* score = ImportMidiFile(in.c_str(), true, &title, [given](const std::string&, QuantizeShifts* shifts) {
+        *shifts = given;
+        return true;
+    });
+    if (!score) {
+        std::fprintf(stderr, "%s\n", ImportMidiFailureMessage().c_str());
+        return 1;
+    }
+    const bool ok = SaveScore(score, out);
+    if (ok) std::printf("%s: \"%s\", %d stave%s\n", out.c_str(), title.c_str(), score->staveCount,
+                        score->staveCount == 1 ? "" : "s");
+    DestroyScore(score, true);
+    return ok ? 0 : 1;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: vellumtide convert IN.vlm OUT.mid\n"
+                         "       vellumtide convert [--position N] [--duration N] IN.mid OUT.vlm\n"
+                         "       (N from 0, a semibreve grid, to 6, a hemidemisemiquaver grid; 6 by default)\n");
+    return 2;
+}
+
+}  // namespace
+
+int CommandConvert(const Args& args) {
+    QuantizeShifts shifts;
+    std::string files[2];
+    int fileCount = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--position" || word == "--duration") {
+            int* shift = word == "--position" ? &shifts.position : &shifts.duration;
+            if (i + 1 >= args.size() || !ParseShift(args[i + 1], shift)) return Usage();
+            ++i;
+        } else if (fileCount < 2) {
+            files[fileCount++] = word;
+        } else {
+            return Usage();
+        }
+    }
+    if (fileCount != 2) return Usage();
+    if (HasExtension(files[0], ".vlm") && HasExtension(files[1], ".mid")) return Export(files[0], files[1]);
+    if (HasExtension(files[0], ".mid") && HasExtension(files[1], ".vlm")) return Import(files[0], files[1], shifts);
+    std::fprintf(stderr, "vellumtide convert: give IN.vlm OUT.mid to export or IN.mid OUT.vlm to import\n");
+    return 2;
+}
