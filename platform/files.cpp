@@ -67,7 +67,10 @@ std::string GetCurrentDirectoryPath() {
 UINT GetCurrentDirectory(UINT size, LPSTR buffer) {
     const std::string path = GetCurrentDirectoryPath();
     if (path.empty()) return 0;
-    if (!buffer || path.size() + 1 > size) return static_cast<UINT>(path.size() + 1);
+    if (!buffer || path.size() + 1 > size) {
+        if (buffer && size > 0) buffer[0] = '\0';  // never a cut path, never stale bytes
+        return static_cast<UINT>(path.size() + 1);
+    }
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     return static_cast<UINT>(path.size());
 }

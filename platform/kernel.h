@@ -114,7 +114,7 @@ HGLOBAL GlobalHandle(const void* address);  // the block holding `address`, or 0
 
 // The "Windows directory": $VELLUMTIDE_HOME, else $XDG_CONFIG_HOME/vellumtide, else
 // ~/.config/vellumtide; created on first use. The buffer form answers the length
-// copied, or the size needed (terminator included) without copying when it does not fit.
+// copied, or, leaving the buffer empty, the size needed (terminator included).
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 std::string GetWindowsDirectoryPath();
 
@@ -137,7 +137,7 @@ int DeleteFile(LPCSTR name);             // 0 or -1
 BOOL FileExists(LPCSTR name);            // any kind of entry
 BOOL DirectoryExists(LPCSTR name);
 std::string GetCurrentDirectoryPath();
-// Buffer form: the length copied, or the size needed without copying when too small.
+// Buffer form: the length copied, or, leaving the buffer empty, the size needed.
 UINT GetCurrentDirectory(UINT size, LPSTR buffer);
 BOOL SetCurrentDirectory(LPCSTR path);
 // Names (not paths) in `directory` matching `pattern` ('*' and '?', without regard to

@@ -246,7 +246,10 @@ std::string GetWindowsDirectoryPath() {
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
     const std::string dir = GetWindowsDirectoryPath();
-    if (!buffer || dir.size() + 1 > size) return static_cast<UINT>(dir.size() + 1);
+    if (!buffer || dir.size() + 1 > size) {
+        if (buffer && size > 0) buffer[0] = '\0';  // never a cut path, never stale bytes
+        return static_cast<UINT>(dir.size() + 1);
+    }
     std::memcpy(buffer, dir.c_str(), dir.size() + 1);
     return static_cast<UINT>(dir.size());
 }

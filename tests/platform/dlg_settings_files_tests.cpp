@@ -181,8 +181,9 @@ TEST_F(ProfileTest, TheWindowsDirectoryFollowsTheEnvironmentAndHoldsBareNames) {
     setenv("VELLUMTIDE_HOME", home.c_str(), 1);
     EXPECT_EQ(GetWindowsDirectoryPath(), home);
     EXPECT_TRUE(fs::is_directory(home));
-    char small[8];
+    char small[8] = "stale";
     EXPECT_EQ(GetWindowsDirectory(small, sizeof small), home.size() + 1) << "answers the size needed";
+    EXPECT_STREQ(small, "") << "and leaves no cut path behind";
     char big[512];
     EXPECT_EQ(GetWindowsDirectory(big, sizeof big), home.size());
     EXPECT_EQ(std::string(big), home);
@@ -224,8 +225,9 @@ TEST_F(FilesTest, ExistenceAndTheCurrentDirectory) {
 
     ASSERT_TRUE(SetCurrentDirectory(Path("sub").c_str()));
     EXPECT_EQ(fs::path(GetCurrentDirectoryPath()), fs::canonical(dir / "sub"));
-    char tiny[4];
+    char tiny[4] = "old";
     EXPECT_GT(GetCurrentDirectory(sizeof tiny, tiny), sizeof tiny) << "never cut a path";
+    EXPECT_STREQ(tiny, "");
     EXPECT_FALSE(SetCurrentDirectory(Path("none").c_str()));
     EXPECT_EQ(fs::path(GetCurrentDirectoryPath()), fs::canonical(dir / "sub"));
 }
