@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
 #include <map>
@@ -150,7 +151,6 @@ void Activate(HWND client, HWND child) {
 
 void SubWindow::MaximisedChanged(HWND client) {
     UpdateFrameCaption(client);
-    // a maximised child's controls sit at the right of the frame's menu bar
     WindowRecord* frame = FindWindowRecord(FrameOf(client));
     ClientState* s = StateOf(client);
     if (!frame || !s) return;
@@ -163,17 +163,25 @@ void SubWindow::MaximisedChanged(HWND client) {
         old->deleteLater();
     }
     if (s->active && IsZoomed(s->active)) {
+        // the maximised child's system menu and buttons join the frame's bar; they send the
+        // frame WM_COMMAND with the system command, which the frame passes to the child
         auto* controls = new QMenuBar(bar);
-        const HWND child = s->active;
-        auto add = [&](const char* text, UINT command) {
-            QAction* a = controls->addAction(QString::fromUtf8(text));
-            QObject::connect(a, &QAction::triggered, [child, command] {
-                if (IsWindow(child)) PostMessage(child, WM_SYSCOMMAND, command, 0);
+        const HWND frameHandle = frame->handle;
+        auto command = [frameHandle](QAction* a, UINT sc) {
+            a->setData(sc);
+            QObject::connect(a, &QAction::triggered, [frameHandle, sc] {
+                if (IsWindow(frameHandle)) PostMessage(frameHandle, WM_COMMAND, sc, 0);
             });
         };
-        add("\xE2\x80\x93", SC_MINIMIZE);  // en dash
-        add("\xE2\x9D\x90", SC_RESTORE);
-        add("\xC3\x97", SC_CLOSE);        // multiplication sign
+        QMenu* system = controls->addMenu(QStringLiteral("\u2261"));  // identical-to sign
+        command(system->addAction(QStringLiteral("&Restore")), SC_RESTORE);
+        command(system->addAction(QStringLiteral("Mi&nimize")), SC_MINIMIZE);
+        system->addSeparator();
+        command(system->addAction(QStringLiteral("&Close\tCtrl+F4")), SC_CLOSE);
+        command(system->addAction(QStringLiteral("Nex&t\tCtrl+F6")), SC_NEXTWINDOW);
+        command(controls->addAction(QStringLiteral("\u2013")), SC_MINIMIZE);  // en dash
+        command(controls->addAction(QStringLiteral("\u2750")), SC_RESTORE);
+        command(controls->addAction(QStringLiteral("\u00D7")), SC_CLOSE);
         bar->setCornerWidget(controls, Qt::TopLeftCorner);
         controls->show();
     }
@@ -450,6 +458,10 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT message, WPARAM wParam, LPARA
     ClientState* s = StateOf(client);
     switch (message) {
         case WM_COMMAND:
+            if (s && wParam >= SC_SIZE && wParam <= SC_HOTKEY && s->active) {
+                SendMessage(s->active, WM_SYSCOMMAND, wParam, lParam);
+                return 0;
+            }
             if (s && wParam >= s->firstId && wParam < s->firstId + s->children.size()) {
                 Activate(client, s->children[wParam - s->firstId]);
                 if (IsIconic(s->active)) ShowWindow(s->active, SW_RESTORE);

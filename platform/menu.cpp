@@ -394,7 +394,18 @@ bool vell::testing::ChooseMenuItem(HWND window, UINT id) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w) return false;
     MenuItem* i = Locate(w->menu, id, MF_BYCOMMAND);
-    if (!i || !i->action || !i->action->isEnabled()) return false;
-    i->action->trigger();
-    return true;
+    if (i && i->action && i->action->isEnabled()) {
+        i->action->trigger();
+        return true;
+    }
+    // a maximised MDI child's system commands beside the menus
+    auto* frame = dynamic_cast<FrameWindow*>(w->widget.data());
+    QWidget* corner = frame && frame->MenuBar() ? frame->MenuBar()->cornerWidget(Qt::TopLeftCorner) : nullptr;
+    if (!corner || i) return false;
+    for (QAction* a : corner->findChildren<QAction*>())
+        if (a->data().isValid() && a->data().toUInt() == id && a->isEnabled()) {
+            a->trigger();
+            return true;
+        }
+    return false;
 }

@@ -63,7 +63,7 @@ LRESULT FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
                                 0, 0, 0, w, static_cast<HMENU>(1), GetModuleHandle(nullptr), &ccs);
         return g_client ? 0 : -1;
     }
-    if (m == WM_COMMAND && wp < MDI_FIRST_CHILD_ID) return 0;
+    if (m == WM_COMMAND && wp < MDI_FIRST_CHILD_ID && !(wp >= SC_SIZE && wp <= SC_HOTKEY)) return 0;
     return DefFrameProc(w, g_client, m, wp, lp);
 }
 
@@ -329,12 +329,19 @@ TEST_F(Frame, TilingHorizontallySharesTheClientAmongChildren) {
     GetWindowRect(a, &ra);
     GetWindowRect(b, &rb);
     EXPECT_NE(ra.top, rb.top);
-    // maximised: the frame caption names the child
+    // maximised, its system commands sit on the frame's bar and come as WM_COMMAND
     ShowWindow(b, SW_MAXIMIZE);
     SendMessage(g_client, WM_MDIACTIVATE, b, 0);
     EXPECT_TRUE(IsZoomed(b));
-    ShowWindow(b, SW_RESTORE);
+    EXPECT_FALSE(vell::testing::ChooseMenuItem(frame, SC_MAXIMIZE)) << "not offered";
+    Log().clear();
+    ASSERT_TRUE(vell::testing::ChooseMenuItem(frame, SC_RESTORE));
+    RunLoop(0);
+    bool viaFrame = false;
+    for (const Seen& s : Log()) viaFrame |= s.window == frame && s.message == WM_COMMAND && s.wParam == SC_RESTORE;
+    EXPECT_TRUE(viaFrame);
     EXPECT_FALSE(IsZoomed(b));
+    EXPECT_FALSE(vell::testing::ChooseMenuItem(frame, SC_RESTORE)) << "gone once restored";
     // minimising tells the child so (the staff view skips its layout then)
     Log().clear();
     ShowWindow(a, SW_MINIMIZE);
