@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <optional>
 #include <map>
@@ -325,11 +326,75 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     return control;
 }
 
+namespace {
+
+// The item whose text marks `key` with '&' ("&New" for N), or 0.
+HWND MnemonicItem(HWND dialog, UINT key) {
+    const char wanted = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    for (HWND item : Items(dialog)) {
+        char text[256];
+        const int n = GetWindowText(item, text, sizeof text);
+        for (int i = 0; i + 1 < n; ++i) {
+            if (text[i] != '&') continue;
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            if (std::toupper(static_cast<unsigned char>(text[i + 1])) == wanted) return item;
+            break;
+        }
+    }
+    return 0;
+}
+
+// A mnemonic presses its button, or, on a label, moves to the item after it.
+bool ActivateMnemonic(HWND dialog, UINT key) {
+    const HWND item = MnemonicItem(dialog, key);
+    if (!item || !IsWindowEnabled(item)) return false;
+    const LRESULT code = SendMessage(item, WM_GETDLGCODE, 0, 0);
+    if (code & DLGC_STATIC) {
+        if (const HWND next = GetNextDlgTabItem(dialog, item, FALSE)) SetFocus(next);
+        return true;
+    }
+    SetFocus(item);
+    if (code & DLGC_BUTTON) SendMessage(item, BM_CLICK, 0, 0);
+    return true;
+}
+
+// Arrows move among the items of one group (from a WS_GROUP item to the next).
+HWND NextGroupItem(HWND dialog, HWND control, bool previous) {
+    const std::vector<HWND> items = Items(dialog);
+    const auto at = std::find(items.begin(), items.end(), control);
+    if (at == items.end()) return control;
+    auto style = [](HWND w) { return static_cast<DWORD>(GetWindowLongPtr(w, GWL_STYLE)); };
+    std::size_t first = static_cast<std::size_t>(at - items.begin());
+    while (first > 0 && !(style(items[first]) & WS_GROUP)) --first;
+    std::size_t last = first + 1;
+    while (last < items.size() && !(style(items[last]) & WS_GROUP)) ++last;
+    const std::size_t count = last - first, here = static_cast<std::size_t>(at - items.begin()) - first;
+    for (std::size_t k = 1; k < count; ++k) {
+        const HWND candidate = items[first + (previous ? here + count - k : here + k) % count];
+        const DWORD s = style(candidate);
+        if ((s & WS_VISIBLE) && !(s & WS_DISABLED)) return candidate;
+    }
+    return control;
+}
+
+}  // namespace
+
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     if (!msg || !IsWindow(dialog) || !IsAncestor(dialog, msg->hwnd)) return FALSE;
     if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 27)) {
         const LRESULT code = msg->hwnd != dialog ? SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0) : 0;
         return (code & DLGC_WANTALLKEYS) ? FALSE : TRUE;
+    }
+    if (msg->message == WM_SYSCHAR) return MnemonicItem(dialog, static_cast<UINT>(msg->wParam)) ? TRUE : FALSE;
+    if (msg->message == WM_SYSKEYDOWN) return ActivateMnemonic(dialog, static_cast<UINT>(msg->wParam)) ? TRUE : FALSE;
+    if (msg->message == WM_CHAR && msg->wParam > ' ') {
+        // Items that take no characters (buttons) let a plain letter act as a mnemonic.
+        const LRESULT code = msg->hwnd != dialog ? SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0) : 0;
+        if (code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) return FALSE;
+        return ActivateMnemonic(dialog, static_cast<UINT>(msg->wParam)) ? TRUE : FALSE;
     }
     if (msg->message != WM_KEYDOWN) return FALSE;
     const HWND target = msg->hwnd;
@@ -362,6 +427,15 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         case VK_ESCAPE: {
             const HWND cancel = GetDlgItem(dialog, IDCANCEL);
             SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            return TRUE;
+        }
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+            if (code & DLGC_WANTARROWS || target == dialog) return FALSE;
+            const HWND next = NextGroupItem(dialog, target, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+            if (next != target) SetFocus(next);
             return TRUE;
         }
         default: return FALSE;
@@ -489,12 +563,13 @@ void vell::testing::ScrollBarAction(HWND window, int bar, UINT code) {
     if (UserScrollAction(window, bar, code)) DeliverNotifications(target);
 }
 
-void vell::testing::PressDlgKey(HWND dialog, UINT virtualKey) {
+void vell::testing::PressDlgKey(HWND dialog, UINT virtualKey, bool alt) {
     HWND target = GetFocus();
     if (!target || !IsAncestor(dialog, target)) target = dialog;
     MSG msg{};
     msg.hwnd = target;
-    msg.message = WM_KEYDOWN;
+    msg.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
     msg.wParam = virtualKey;
     if (!IsDialogMessage(dialog, &msg)) DispatchMessage(&msg);
+    DeliverNotifications(dialog);
 }

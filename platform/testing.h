@@ -112,8 +112,9 @@ void ChooseDlgListItem(HWND dialog, int id, int index, bool doubleClick = false)
 // A user's action on a scroll bar (SB_CTL for a "SCROLLBAR" control, SB_HORZ / SB_VERT for
 // a window's own): codes 0-3, 6 and 7; the message reaches the bar's parent or the window.
 void ScrollBarAction(HWND window, int bar, UINT code);
-// A key pressed in a dialog (VK_RETURN, VK_ESCAPE, VK_TAB ...), through its keyboard interface.
-void PressDlgKey(HWND dialog, UINT virtualKey);
+// A key pressed in a dialog (VK_RETURN, VK_ESCAPE, VK_TAB, arrows, with Alt a mnemonic
+// letter), through its keyboard interface.
+void PressDlgKey(HWND dialog, UINT virtualKey, bool alt = false);
 
 // Drops files on `window` as a file manager would; answers the window that accepted
 // them (the nearest accepting ancestor), or 0 when none did.

@@ -569,8 +569,10 @@ HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLG
 HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc);
 BOOL EndDialog(HWND dialog, std::intptr_t result);
 // The dialog keyboard interface for a message meant for `dialog` or one of its items: Tab
-// and Shift+Tab move the focus, Enter presses the focused push button or the default one,
-// Escape sends WM_COMMAND IDCANCEL. Answers whether the message was used.
+// and Shift+Tab move the focus, arrows move it within a group of items that take no
+// arrows, Alt+letter (or the letter on a button) acts on the item marked "&letter",
+// Enter presses the focused push button or the default one, Escape sends WM_COMMAND
+// IDCANCEL. Answers whether the message was used.
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);

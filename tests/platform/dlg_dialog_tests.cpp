@@ -166,15 +166,22 @@ TEST_F(DialogTest, RealKeysAndClicksGoThroughTheModalLoop) {
     EXPECT_EQ(commands[1].wParam, static_cast<WPARAM>(IDOK));
 }
 
-TEST_F(DialogTest, TabMovesTheFocusAlongTheTabStops) {
+TEST_F(DialogTest, TabArrowsAndMnemonicsMoveTheFocusAndPressButtons) {
     RunModal([](HWND dialog) {
         SetFocus(GetDlgItem(dialog, kList));
         vell::testing::PressDlgKey(dialog, VK_TAB);
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK));
         vell::testing::PressDlgKey(dialog, VK_TAB);
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kNew));
+        vell::testing::PressDlgKey(dialog, VK_UP);  // a button takes no arrows: they move the focus
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDOK));
+        vell::testing::PressDlgKey(dialog, 'N', true);  // Alt+N: "&New"
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kNew));
+        vell::testing::PressDlgKey(dialog, 'Z', true);  // no such mnemonic
         EndDialog(dialog, 2);
     });
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_EQ(Commands()[0].wParam, static_cast<WPARAM>(kNew));
 }
 
 TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRuns) {
