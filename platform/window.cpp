@@ -490,10 +490,11 @@ HWND CreateWindowRecord(const CreateArgs& a) {
         width = child ? 400 : 640;
         height = child ? 300 : 480;
     }
+    // sizes beyond what the 16-bit messages can carry are cut to it
     w->x = x;
     w->y = y;
-    w->width = width;
-    w->height = height;
+    w->width = width = std::clamp(width, 0, 32767);
+    w->height = height = std::clamp(height, 0, 32767);
 
     QWidget* parentWidget = parentRec ? parentRec->client.data() : nullptr;
     if (cls->factory) {
@@ -1010,8 +1011,8 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
     if (!w) return FALSE;
     w->x = x;
     w->y = y;
-    w->width = std::max(0, width);
-    w->height = std::max(0, height);
+    w->width = std::clamp(width, 0, 32767);
+    w->height = std::clamp(height, 0, 32767);
     if (w->isMdiChild) {
         if (QWidget* sub = MdiSubWindowOf(window)) sub->setGeometry(x, y, w->width, w->height);
     } else {
