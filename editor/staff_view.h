@@ -2,8 +2,12 @@
 // bar, the selection and the insertion caret. The view owns the score.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "editor/gdi_drawing.h"
+#include "editor/staff_insert.h"
+#include "editor/staff_selection.h"
 #include "notation/score.h"
 #include "winlib/bitmap_button.h"
 #include "winlib/canvas.h"
@@ -31,6 +35,17 @@ constexpr int TOOL_CHORD = 1;
 constexpr int TOOL_REST = 2;
 constexpr int TOOL_KEY = 3;
 constexpr int TOOL_CLEF = 4;
+
+// What the views need from the palette: its modifiers at insertion time, and releasing
+// its tool buttons on a right click. The palette registers itself.
+class InsertToolSource {
+public:
+    virtual InsertModifiers Modifiers() = 0;
+    virtual void ReleaseTools() = 0;
+
+protected:
+    ~InsertToolSource() = default;
+};
 
 class StaffCanvas : public Canvas {
 public:
@@ -70,7 +85,8 @@ public:
     StaffView* view;
     BitmapButton* pageBack;
     BitmapButton* barBack;
-    PushButton goToBar;  // a system control: a member, not self-deleting
+    // A system control does not delete itself; held here, made in placement order.
+    std::unique_ptr<PushButton> goToBar;
     BitmapButton* barForward;
     BitmapButton* pageForward;
     int barLabel = 0;
@@ -94,11 +110,17 @@ public:
     void SetTitle(const std::string& text);
     bool HasFileName() const { return !fileName.empty(); }
 
-    // Shared by all views; the palette calls these.
+    // Shared by all views; the palette calls these. Null unregisters the source.
+    static void SetToolSource(InsertToolSource* source);
     static void SetInsertTool(int kind, int table, int index);
-    static void EnterInsertMode();
-    static void LeaveInsertMode();
+    static void EnterInsertMode();  // cursor 5001 on every canvas
+    static void LeaveInsertMode();  // cursor 5000
     static bool InInsertMode();
+    static InsertTool CurrentTool();
+
+    // Canvas events.
+    void PaintCanvas(HDC dc);
+    void CanvasMouse(const MessageRecord& msg);
 
     Score* score;
     StaffCanvas* canvas;
@@ -110,6 +132,25 @@ public:
     std::string fileName;
     std::string titleText;
     bool modified = false;
+
+private:
+    void LayOut();
+    void SetHorizontalRange();
+    void StepBars(int scrollCode);
+    void GoToBar();
+    void AttachMenuBitmaps();
+    void Publish(HDC dc);
+    // Lays the screen out again off-screen when an edit has left it stale.
+    void EnsureLaidOut(HDC dc);
+    void DrawScreenInto(HDC dc, GdiDrawing& device);
+    void Insert(GdiDrawing& device, HDC dc, int x, int y);
+    void MoveCaret(GdiDrawing& device, int x, int y);
+    Window* CommandTarget();
+
+    StaffSelection selection_;
+    bool caretShown_ = false;
+    int caretX_ = 0, caretY_ = 0;
+    int lastMouseX_ = -1, lastMouseY_ = -1;
 };
 
 // What the view publishes before each paint and mouse action for the drawing,

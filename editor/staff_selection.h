@@ -1,0 +1,57 @@
+// The selection a user drags on the canvas, its markers, and the command conditions it
+// sets on the frame.
+#pragma once
+
+#include "editor/staff_geometry.h"
+#include "notation/drawing.h"
+#include "notation/score.h"
+
+class Window;
+
+// Condition bits the selection sets and clears on the frame.
+constexpr unsigned COND_VIEW_1 = 1;  // 1 and 64 are kept here; no command reads them
+constexpr unsigned COND_NO_RANGE = 2;
+constexpr unsigned COND_VIEW_64 = 64;
+constexpr unsigned COND_NO_INSERTION_POINT = 128;
+constexpr unsigned COND_ONE_ITEM = 512;
+constexpr unsigned COND_NOT_ONE_ITEM = 1024;
+
+// Marker band of a stave: the markers lie between these heights.
+int MarkerTop(int stave);
+int MarkerBottom(int stave);
+// Inverting: drawing the same markers twice leaves the canvas as it was.
+void DrawSelectionMarkers(DrawingPrimitives* device, int stave, int x1, int x2);
+
+class StaffSelection {
+public:
+    // Button down at canvas point; `firstShownBar` and `canvasWidth` place the bars.
+    void Begin(Score* score, DrawingPrimitives* device, Window* frame, int x, int y,
+               int firstShownBar, int canvasWidth);
+    void Extend(Score* score, DrawingPrimitives* device, int x, int firstShownBar,
+                int canvasWidth);
+    void Finish(Score* score, DrawingPrimitives* device, Window* frame, int x,
+                int firstShownBar, int canvasWidth);
+    // End of a paint: the last selection's markers again, or, when a tool was chosen
+    // since, the selection forgotten.
+    void AfterPaint(Score* score, DrawingPrimitives* device, Window* frame);
+
+    bool Dragging() const { return hasStart_; }
+
+private:
+    GapHit GapUnder(Score* score, DrawingPrimitives* device, int x, int firstShownBar,
+                    int canvasWidth) const;
+    void EraseDragMarkers(DrawingPrimitives* device);
+    void EraseSelectionMarkers(Score* score, DrawingPrimitives* device);
+
+    bool hasStart_ = false;
+    int stave_ = 0;
+    int startBar_ = 0;
+    GapHit start_;
+    // What is on the canvas now, so it can be inverted away.
+    bool dragShown_ = false;
+    int dragX1_ = 0, dragX2_ = 0;
+    bool selectionShown_ = false;
+};
+
+void RequestSelectionResetFlag();
+bool TakeSelectionResetRequest();
