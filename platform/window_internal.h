@@ -1,25 +1,27 @@
 // Platform-private view of windows, for the layer's own .cpp files only (Qt allowed).
 //
 // Every window handle names a WindowRecord. Its `widget` is the Qt widget that shows it:
-//   - top-level windows: a frame (QMainWindow) whose central widget is `client`;
-//   - child windows: `widget` == `client`, a child widget of the parent's `client`;
+//   - top-level windows: a FrameWindow (menu bar above the client area) whose child
+//     `client` is the client area;
+//   - child windows: `widget` == `client`, a child widget of the parent's `client` (a
+//     WS_BORDER child: a one-pixel frame around `client`);
 //   - "MDICLIENT": a QMdiArea; MDI children sit in QMdiSubWindows.
 // `client` paints the window's backing image (`image`); all DCs draw into that image and
 // then call MarkDirty, so the screen copy is refreshed.
 //
 // Writing a system class (controls, dialogs) in another file:
-//   1. RegisterSystemClass("BUTTON", ButtonProc, MakeButtonWidget) from a function the
-//      layer calls lazily: add it to SystemClassInitialisers() via a static
-//      SystemClassRegistrar object in your .cpp.
+//   1. Call RegisterSystemClass("BUTTON", ButtonProc, MakeButtonWidget) once, e.g. from
+//      the constructor of a namespace-scope object in your .cpp (or a SystemClassRegistrar).
 //   2. The factory builds the Qt widget for a new window (parent widget given) and answers
-//      it; CreateWindow makes it the window's `widget` and `client`. Connect its signals
-//      to SendMessage/PostMessage calls that produce the notifications.
+//      it, or calls AttachWidget itself to name an outer and a client widget; without a
+//      factory the window gets the ordinary client area. Connect the widget's signals to
+//      SendMessage/PostMessage calls that produce the notifications.
 //   3. Keys go through the queue first (accelerators see them); a WM_KEYDOWN/WM_CHAR that
 //      reaches DefWindowProc is handed back to the Qt control by the layer.
 //
 // Work from other (non real-time) threads that must run on the GUI thread: RunOnGuiThread
 // queues it; the message loop (GetMessage, PeekMessage, modal loops) runs it. WakeGuiThread
-// only wakes the loop.
+// only wakes the loop (safe from real-time threads: an atomic and the dispatcher's wake-up).
 #pragma once
 
 #include <QImage>
