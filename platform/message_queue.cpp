@@ -92,6 +92,7 @@ struct Timer {
     UINT interval;
     TIMERPROC proc;
     Clock::time_point due;
+    bool dispatching = false;  // its WM_TIMER is being handled: a nested loop skips it
 };
 
 struct QueueState {
@@ -237,7 +238,7 @@ bool TakeTimer(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
     QueueState& q = Q();
     const auto now = Clock::now();
     for (Timer& t : q.timers) {
-        if (t.due > now) continue;
+        if (t.due > now || t.dispatching) continue;
         QueuedMessage m{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), NowMs(),
                         q.lastCursor.load(), 0};
         if (!MessageMatches(m, window, first, last)) continue;
@@ -454,13 +455,32 @@ BOOL WaitMessage() {
 
 DWORD GetMessageTime() { return Q().messageTime; }
 
-LRESULT DispatchMessage(const MSG* msg) {
-    if (!msg || msg->hwnd == 0) return 0;
-    if (msg->message == WM_TIMER && msg->lParam != 0) {
-        auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        proc(msg->hwnd, WM_TIMER, static_cast<UINT>(msg->wParam), msg->time);
-        return 0;
+namespace {
+// Marks a timer as being handled for as long as the object lives.
+struct TimerDispatch {
+    HWND window;
+    UINT id;
+    TimerDispatch(HWND w, UINT i) : window(w), id(i) { Set(true); }
+    ~TimerDispatch() { Set(false); }
+    void Set(bool on) {
+        for (Timer& t : Q().timers)
+            if (t.window == window && t.id == id) t.dispatching = on;
     }
+};
+}  // namespace
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER) {
+        TimerDispatch busy(msg->hwnd, static_cast<UINT>(msg->wParam));
+        if (msg->lParam != 0) {
+            auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+            proc(msg->hwnd, WM_TIMER, static_cast<UINT>(msg->wParam), msg->time);
+            return 0;
+        }
+        return msg->hwnd ? SendMessage(msg->hwnd, WM_TIMER, msg->wParam, msg->lParam) : 0;
+    }
+    if (msg->hwnd == 0) return 0;
     WindowRecord* w = FindWindowRecord(msg->hwnd);
     if (!w) return 0;
     if (msg->message == WM_PAINT) {

@@ -250,6 +250,30 @@ TEST(Timers, WmTimerArrivesThroughTheQueueUntilKilled) {
     DestroyWindow(h);
 }
 
+int g_timerDepth = 0, g_timerMaxDepth = 0, g_timerCalls = 0;
+void NestingTimerProc(HWND, UINT, UINT, DWORD) {
+    ++g_timerCalls;
+    g_timerMaxDepth = std::max(g_timerMaxDepth, ++g_timerDepth);
+    // a handler that runs a loop of its own (a dialog, a message box)
+    MSG m;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(80))
+        if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    --g_timerDepth;
+}
+
+TEST(Timers, AThreadTimerCallsItsProcedureAndNeverReentersItself) {
+    const UINT id = SetTimer(0, 0, 10, NestingTimerProc);
+    ASSERT_NE(id, 0u);
+    MSG m;
+    const auto start = std::chrono::steady_clock::now();
+    while (g_timerCalls < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+        if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    KillTimer(0, id);
+    EXPECT_GE(g_timerCalls, 2);
+    EXPECT_EQ(g_timerMaxDepth, 1);
+}
+
 TEST(Show, ShowWithoutActivationOnAVisibleWindowRepaintsItWhole) {
     RegisterRecordingClass();
     const HWND h = MakeTopLevel();
