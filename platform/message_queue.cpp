@@ -385,7 +385,9 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const bool gui = IsGuiThread() && q.guiThreadSet.load();
     if (gui && window != 0 && !IsWindow(window)) return FALSE;
     QueuedMessage m{window, message, wParam, lParam, NowMs(), q.lastCursor.load(), 0};
-    if (message == TimeIndicationNumber() && wParam <= 0xFFFFFFFFu) {
+    // only values the slot holds exactly are coalesced (a tick is 32 bits)
+    if (message == TimeIndicationNumber() && wParam <= 0xFFFFFFFFu &&
+        lParam == static_cast<LPARAM>(static_cast<std::int32_t>(lParam))) {
         const int slot = ClaimSlot(window);
         if (slot > 0) {
             CoalesceSlot& s = q.coalesce[slot - 1];
