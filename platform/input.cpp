@@ -283,6 +283,13 @@ int GetSystemMetrics(int index) {
     QStyle* style = QApplication::style();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect geometry = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    // once a frame is shown, the window manager's own decorations are the truth
+    int frameX = 0, frameY = 0, caption = 0;
+    if (MeasuredDecorations(&frameX, &frameY, &caption)) {
+        if (index == SM_CYCAPTION) return caption;
+        if (index == SM_CXFRAME) return std::max(1, frameX);
+        if (index == SM_CYFRAME) return std::max(1, frameY);
+    }
     switch (index) {
         case SM_CXSCREEN: return geometry.width();
         case SM_CYSCREEN: return geometry.height();

@@ -1148,6 +1148,27 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 namespace vell::platform {
+// Decorations the window manager really drew around a shown frame with a caption, if
+// any frame shows them yet: left = frame width, top - bottom... = caption height.
+bool MeasuredDecorations(int* frameWidth, int* frameHeight, int* caption) {
+    for (HWND h : S().order) {
+        WindowRecord* w = FindWindowRecord(h);
+        auto* frame = w ? dynamic_cast<FrameWindow*>(w->widget.data()) : nullptr;
+        if (!frame || !frame->isVisible() || !(w->style & WS_CAPTION)) continue;
+        const QRect outer = frame->frameGeometry(), inner = frame->geometry();
+        const int left = inner.left() - outer.left(), top = inner.top() - outer.top();
+        const int bottom = outer.bottom() - inner.bottom();
+        if (top <= bottom) continue;  // no caption drawn (no window manager)
+        *frameWidth = left;
+        *frameHeight = bottom;
+        *caption = top - bottom;
+        return true;
+    }
+    return false;
+}
+}  // namespace vell::platform
+
+namespace vell::platform {
 HWND PointerWindow() { return IsWindow(S().pointer) ? S().pointer : 0; }
 }  // namespace vell::platform
 

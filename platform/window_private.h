@@ -82,6 +82,7 @@ void ClientResized(HWND window, bool stateChange = false);
 void ClientMoved(HWND window);
 std::vector<HWND> AllWindows();  // creation order
 HWND PointerWindow();            // where the last mouse event went
+bool MeasuredDecorations(int* frameWidth, int* frameHeight, int* caption);
 
 // input.cpp
 bool FilterKey(QWidget* receiver, QKeyEvent* event);  // true when the key became a message
