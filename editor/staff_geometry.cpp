@@ -129,7 +129,3 @@ ScrollRange HorizontalRange(const Score* score) {
 ScrollRange VerticalRange(const Score* score, int canvasHeight) {
     return {0, std::max(0, STAVE_BAND * score->staveCount + 40 - canvasHeight)};
 }
-
-void FormatForHitTest(Score* score, int bar) {
-    for (int s = 0; s < score->staveCount; ++s) FormatStave(score, s, bar);
-}

@@ -42,5 +42,3 @@ struct ScrollRange {
 };
 ScrollRange HorizontalRange(const Score* score);
 ScrollRange VerticalRange(const Score* score, int canvasHeight);
-// Formats every stave as far as `bar`, so hit-testing never walks bars an edit left stale.
-void FormatForHitTest(Score* score, int bar);

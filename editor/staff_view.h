@@ -5,14 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "editor/bar_navigator.h"
 #include "editor/gdi_drawing.h"
+#include "editor/staff_canvas.h"
 #include "editor/staff_insert.h"
 #include "editor/staff_selection.h"
 #include "notation/score.h"
-#include "winlib/bitmap_button.h"
-#include "winlib/canvas.h"
 #include "winlib/controls.h"
-#include "winlib/toolbar.h"
 #include "winlib/window_object.h"
 
 class EditorFrame;
@@ -47,17 +46,6 @@ protected:
     ~InsertToolSource() = default;
 };
 
-class StaffCanvas : public Canvas {
-public:
-    explicit StaffCanvas(StaffView* view);
-
-    MessageResult HandleMessage(const MessageRecord& msg) override;
-    void OnPaint(PAINTSTRUCT& paint) override;
-
-    StaffView* view;
-    int verticalOffset = 0;
-};
-
 class BarScrollBar : public ScrollBar {
 public:
     explicit BarScrollBar(StaffView* view);
@@ -70,26 +58,6 @@ public:
     explicit StaveScrollBar(StaffView* view);
     MessageResult HandleMessage(const MessageRecord& msg) override;
     StaffView* view;
-};
-
-class BarNavigator : public Toolbar {
-public:
-    explicit BarNavigator(StaffView* view);
-
-    MessageResult HandleMessage(const MessageRecord& msg) override;
-
-    // The label button shows "Bar: %d".
-    void SetBarLabel(int number);
-    int BarLabel() const { return barLabel; }
-
-    StaffView* view;
-    BitmapButton* pageBack;
-    BitmapButton* barBack;
-    // A system control does not delete itself; held here, made in placement order.
-    std::unique_ptr<PushButton> goToBar;
-    BitmapButton* barForward;
-    BitmapButton* pageForward;
-    int barLabel = 0;
 };
 
 class StaffView : public Window {

@@ -1,0 +1,51 @@
+#include "editor/dialog_goto_bar.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/user.h"
+
+namespace {
+
+constexpr int kOk = 10001;
+constexpr int kCancel = 10002;
+constexpr int kReadLength = 5;
+
+}  // namespace
+
+GoToBarDialog::GoToBarDialog(WindowObject* parentObject, int label, int highest)
+    : Dialog(parentObject, DIALOG_GOTO_BAR),
+      ok(this, kOk),
+      cancel(this, kCancel),
+      number(this, GOTO_BAR_EDIT, kReadLength),
+      labelNumber(label),
+      highestBar(highest) {
+    RegisterGoToBarTemplate();
+}
+
+void GoToBarDialog::OnInit() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", labelNumber);
+    SetDlgItemText(handle, GOTO_BAR_EDIT, text);
+}
+
+void GoToBarDialog::OnCommand(int itemId) {
+    if (itemId == kCancel) {
+        EndModal(kCancel);
+        return;
+    }
+    if (itemId != kOk) return;
+    char text[kReadLength + 1] = {};
+    GetDlgItemText(handle, GOTO_BAR_EDIT, text, sizeof text);
+    const int value = std::atoi(text);
+    if (value < 0 || value > highestBar) {
+        char message[128];
+        std::snprintf(message, sizeof message,
+                      "There are %d bars in the piece\nPlease enter a value between 0 and %d",
+                      highestBar, highestBar);
+        MessageBox(handle, message, "Out of range", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    firstBar = value - 1;
+    EndModal(kOk);
+}
