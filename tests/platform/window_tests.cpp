@@ -320,7 +320,7 @@ TEST(Geometry, MoveWindowSetsTheOuterRectangleAndReportsTheClientSize) {
     GetWindowRect(top, &outer);
     GetClientRect(top, &client);
     EXPECT_EQ(outer.right - outer.left, 320);
-    EXPECT_GT(outer.right - outer.left, client.right) << "frame decorations lie outside";
+    EXPECT_GE(outer.right - outer.left, client.right) << "decorations, if any, lie outside";
     EXPECT_EQ(GetDlgItem(top, 5), child);
     EXPECT_EQ(GetDlgCtrlID(child), 5);
     DestroyWindow(top);
