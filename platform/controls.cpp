@@ -18,7 +18,9 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QValidator>
+#include <QIcon>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -817,6 +819,23 @@ QWidget* MakeCombo(HWND h, QWidget* parent) {
 
 // ---- static controls -----------------------------------------------------------------------
 
+void ShowIconOn(QLabel* label, HICON icon) {
+    const QIcon* image = IconObject(icon);
+    if (!label || !image) return;
+    const int side = GetSystemMetrics(SM_CXICON) > 0 ? GetSystemMetrics(SM_CXICON) : 32;
+    label->setPixmap(image->pixmap(side, side));
+}
+
+void ShowIcon(HWND h, HICON icon) { ShowIconOn(WidgetAs<QLabel>(h), icon); }
+
+// An icon item names its resource in its text: "#2000" or a name.
+HICON IconNamed(const std::string& text) {
+    if (text.empty()) return 0;
+    const HINSTANCE program = GetModuleHandle(nullptr);
+    if (text[0] == '#') return LoadIcon(program, MAKEINTRESOURCE(static_cast<unsigned>(std::atoi(text.c_str() + 1))));
+    return LoadIcon(program, text.c_str());
+}
+
 LRESULT StaticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETTEXT: {
@@ -826,7 +845,7 @@ LRESULT StaticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         case WM_GETDLGCODE: return DLGC_STATIC;
-        case STM_SETICON: return 0;
+        case STM_SETICON: ShowIcon(h, static_cast<HICON>(wParam)); return 0;
         default: return DefWindowProc(h, message, wParam, lParam);
     }
 }
@@ -838,6 +857,11 @@ QWidget* MakeStatic(HWND h, QWidget* parent) {
         auto* frame = new QFrame(parent);
         frame->setFrameShape(kind >= SS_BLACKFRAME ? QFrame::Box : QFrame::Panel);
         return frame;
+    }
+    if (kind == SS_ICON) {
+        auto* icon = new QLabel(parent);
+        ShowIconOn(icon, IconNamed(w->text));
+        return icon;
     }
     auto* label = new QLabel(QString::fromUtf8(w->text.data(), static_cast<qsizetype>(w->text.size())), parent);
     label->setTextFormat(Qt::PlainText);
