@@ -519,7 +519,14 @@ BOOL TranslateMDISysAccel(HWND client, MSG* msg) {
     const bool native = msg->lParam & (1 << 25);
     const bool ctrl = native ? (msg->lParam & (1 << 26)) : GetKeyState(VK_CONTROL) < 0;
     const bool shift = native ? (msg->lParam & (1 << 27)) : GetKeyState(VK_SHIFT) < 0;
-    if (!ctrl || !s->active) return FALSE;
+    const bool alt = native ? (msg->lParam & (1 << 28)) : GetKeyState(VK_MENU) < 0;
+    if (!s->active) return FALSE;
+    if (alt && !ctrl && msg->wParam == VK_OEM_MINUS) {
+        // Alt+- opens the active child's system menu
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(MdiSubWindowOf(s->active))) sub->showSystemMenu();
+        return TRUE;
+    }
+    if (!ctrl) return FALSE;
     if (msg->wParam == VK_F4) {
         SendMessage(s->active, WM_SYSCOMMAND, SC_CLOSE, 0);
         return TRUE;

@@ -310,6 +310,12 @@ TEST_F(Frame, MdiSystemKeysCloseAndCycleChildren) {
     RunLoop(0);
     EXPECT_FALSE(IsWindow(a));
     EXPECT_EQ(Active(), b);
+    // Alt+- is the child's system menu, not a key for the child
+    Log().clear();
+    vell::testing::InjectKey(b, VK_OEM_MINUS, false, false, true, "-");
+    RunLoop(0);
+    EXPECT_FALSE(Saw(b, WM_SYSKEYDOWN));
+    EXPECT_TRUE(IsWindow(b));
 }
 
 TEST_F(Frame, TilingHorizontallySharesTheClientAmongChildren) {
