@@ -153,6 +153,8 @@ public:
     Voice LowestVoice() override;
     std::uint32_t Length() override;
     Item* Clone() override;
+    std::int32_t Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                      int givenWidth, BeamInfo* beam) override;
     void Write(std::FILE* file, int indent) override;
     void ExportMidi(ListNode** track, std::int32_t* time, int clef, Group* group) override;
     ~Chord() override;
@@ -172,6 +174,8 @@ public:
     Chord* AsChord() override;
     std::uint32_t Length() override;
     Item* Clone() override;
+    std::int32_t Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                      int givenWidth, BeamInfo* beam) override;
     void Write(std::FILE* file, int indent) override;
     void ExportMidi(ListNode** track, std::int32_t* time, int clef, Group* group) override;
 };
@@ -184,6 +188,8 @@ public:
 
     Metronome(int type, bool dotted, std::uint16_t setting);
     Item* Clone() override;
+    std::int32_t Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                      int givenWidth, BeamInfo* beam) override;
     void Write(std::FILE* file, int indent) override;
 };
 
@@ -195,6 +201,8 @@ public:
     explicit Clef(int index);
     std::uint32_t Width() override;
     Item* Clone() override;
+    std::int32_t Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                      int givenWidth, BeamInfo* beam) override;
     void Write(std::FILE* file, int indent) override;
 };
 
@@ -206,6 +214,8 @@ public:
     explicit Key(int index);
     std::uint32_t Width() override;
     Item* Clone() override;
+    std::int32_t Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                      int givenWidth, BeamInfo* beam) override;
     void Write(std::FILE* file, int indent) override;
 };
 
@@ -216,6 +226,8 @@ public:
 
     Text(const char* string, int position);
     Item* Clone() override;
+    std::int32_t Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                      int givenWidth, BeamInfo* beam) override;
     void Write(std::FILE* file, int indent) override;
     void ExportMidi(ListNode** track, std::int32_t* time, int clef, Group* group) override;
     ~Text() override;
@@ -230,6 +242,8 @@ public:
     TimeSignature(int numerator, int denominator);
     std::uint32_t Width() override;
     Item* Clone() override;
+    std::int32_t Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                      int givenWidth, BeamInfo* beam) override;
     void Write(std::FILE* file, int indent) override;
 };
 
@@ -262,6 +276,8 @@ public:
     Voice LowestVoice() override;
     std::uint32_t Length() override;
     Item* Clone() override;
+    std::int32_t Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                      int givenWidth, BeamInfo* beam) override;
     void Write(std::FILE* file, int indent) override;
 
     // Top-level members in order; a member group's own members are stepped over.
@@ -297,6 +313,8 @@ public:
     // Natural width of the bar's contents.
     std::uint32_t Width() override;
     Item* Clone() override;
+    std::int32_t Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                      int givenWidth, BeamInfo* beam) override;
     void Write(std::FILE* file, int indent) override;
 };
 

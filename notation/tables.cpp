@@ -1,5 +1,6 @@
 #include "notation/tables.h"
 
+#include "notation/draw_context.h"
 #include "notation/drawing.h"
 
 namespace {
@@ -98,4 +99,5 @@ void InstallNotationBitmaps(HANDLE (*loadBitmap)(int resourceId), DrawingPrimiti
     for (AccidentalInfo& a : accidentalInfo) a.bitmap = loadBitmap(a.bitmapResource);
     for (MarkInfo& m : markInfo) m.bitmap = loadBitmap(m.bitmapResource);
     for (ClefInfo& c : clefInfo) c.bitmap = loadBitmap(c.bitmapResource);
+    InstallFlagBitmaps(loadBitmap);
 }
