@@ -33,7 +33,7 @@ struct SavedKey {
     int character = -1;
     QByteArray typed;  // the host's UTF-8 bytes of a typed character, one WM_CHAR each
     bool deliverOnChar = false;
-    unsigned serial = 0;
+    DWORD time = 0;  // when it was queued: a slot reused by a later key no longer matches
 };
 
 struct InputState {
@@ -174,6 +174,7 @@ bool FilterKey(QWidget* receiver, QKeyEvent* e) {
     slot.character = ch;
     slot.typed = (ch >= 0x80) ? e->text().toUtf8() : QByteArray();
     slot.deliverOnChar = false;
+    slot.time = 0;
     const bool alt = e->modifiers() & Qt::AltModifier;
     LPARAM lp = 1 | (static_cast<LPARAM>(index) << 16) | kNative | ModifierBits(e->modifiers());
     if (e->isAutoRepeat()) lp |= 1 << 30;
@@ -185,13 +186,13 @@ bool FilterKey(QWidget* receiver, QKeyEvent* e) {
         lp |= static_cast<LPARAM>(3u << 30);
     }
     if (alt) lp |= 1 << 29;
-    PostInputMessage(target, message, vk, lp);
+    slot.time = PostInputMessage(target, message, vk, lp);
     return true;
 }
 
 void ReplayKey(UINT message, LPARAM lParam) {
     SavedKey* slot = SlotFor(lParam);
-    if (!slot || !slot->event || !slot->receiver) return;
+    if (!slot || !slot->event || !slot->receiver || slot->time != GetMessageTime()) return;
     const bool isChar = message == WM_CHAR || message == WM_SYSCHAR;
     const bool isDown = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     if (isDown && slot->deliverOnChar) return;  // the WM_CHAR made from it delivers it
@@ -242,10 +243,10 @@ BOOL TranslateMessage(const MSG* msg) {
         // each byte of a multi-byte character, in order, ahead of everything else
         for (qsizetype i = slot->typed.size() - 1; i >= 0; --i)
             PostFrontMessage(msg->hwnd, message, static_cast<unsigned char>(slot->typed[i]),
-                             msg->lParam);
+                             msg->lParam, msg->time);
         return TRUE;
     }
-    PostFrontMessage(msg->hwnd, message, static_cast<WPARAM>(ch), msg->lParam);
+    PostFrontMessage(msg->hwnd, message, static_cast<WPARAM>(ch), msg->lParam, msg->time);
     return TRUE;
 }
 

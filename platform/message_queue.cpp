@@ -295,16 +295,18 @@ void RunOnGuiThread(std::function<void()> task) {
     WakeGuiThread();
 }
 
-void PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+DWORD PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     QueueState& q = Q();
     DrainRing();
-    q.queue.push_back({window, message, wParam, lParam, NowMs(), q.lastCursor.load(), 0});
+    const DWORD time = NowMs();
+    q.queue.push_back({window, message, wParam, lParam, time, q.lastCursor.load(), 0});
+    return time;
 }
 
-void PostFrontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+void PostFrontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD time) {
     QueueState& q = Q();
     DrainRing();
-    q.queue.push_front({window, message, wParam, lParam, NowMs(), q.lastCursor.load(), 0});
+    q.queue.push_front({window, message, wParam, lParam, time, q.lastCursor.load(), 0});
 }
 
 long LastNotedCursor() { return Q().lastCursor.load(); }

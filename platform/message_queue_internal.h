@@ -27,7 +27,7 @@ long LastNotedCursor();
 void WaitForEvents(int ms);
 void RemoveWindowTimers(HWND window);
 // Puts a message at the head of the queue (TranslateMessage's WM_CHAR comes next).
-void PostFrontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void PostFrontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD time);
 
 // input.cpp: the key message being handled decides GetKeyState.
 void NoteKeyMessage(const MSG& msg);

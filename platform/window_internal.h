@@ -109,7 +109,8 @@ void RunOnGuiThread(std::function<void()> task);
 void WakeGuiThread();
 
 // Input: what Qt events become. Posted to the queue with the time and pointer position.
-void PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Answers the message's time.
+DWORD PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Converts Qt key codes to virtual keys (0 when unknown) and the character a key makes
 // (control characters for Ctrl+letter), -1 when none.
 UINT VirtualKeyFromQt(int qtKey);
