@@ -1,0 +1,129 @@
+#include "tests/notation/midi_fixture.h"
+
+namespace {
+
+// What a stave sounds like: "start:kind length[notes]" words in notation units, where
+// kind is c for a chord and r for a rest; clefs are applied, nothing else is kept.
+std::string Timeline(ListNode* stave) {
+    std::string out;
+    std::uint32_t time = 0;
+    int clef = 0;
+    for (ListNode* n = stave; n; n = n->next) {
+        Item* item = ItemAt(n);
+        if (item->Kind() == ItemKind::Clef) clef = static_cast<Clef*>(item)->clef;
+        if (item->Kind() != ItemKind::Chord && item->Kind() != ItemKind::Rest) continue;
+        if (!out.empty()) out += ' ';
+        out += std::to_string(time) + ":" + (item->Kind() == ItemKind::Chord ? "c" : "r") +
+               std::to_string(item->Length());
+        if (item->Kind() == ItemKind::Chord) {
+            auto* chord = static_cast<Chord*>(item);
+            out += '[';
+            for (int v = 0; v < chord->voiceCount; ++v)
+                out += (v ? "," : "") + std::to_string(MidiNoteOfVoice(chord->voices[v], clef));
+            out += ']';
+        }
+        time += item->Length();
+    }
+    return out;
+}
+
+// The non-timed items of a stave, in order, as "kind:value" words.
+std::string Marks(ListNode* stave) {
+    std::string out;
+    for (ListNode* n = stave; n; n = n->next) {
+        Item* item = ItemAt(n);
+        std::string word;
+        switch (item->Kind()) {
+            case ItemKind::Metronome: word = "M" + std::to_string(static_cast<Metronome*>(item)->setting); break;
+            case ItemKind::Key: word = "K" + std::to_string(static_cast<Key*>(item)->key); break;
+            case ItemKind::TimeSignature:
+                word = "T" + std::to_string(static_cast<TimeSignature*>(item)->numerator) + "/" +
+                       std::to_string(static_cast<TimeSignature*>(item)->denominator);
+                break;
+            case ItemKind::Text: word = std::string("X") + static_cast<Text*>(item)->string; break;
+            default: continue;
+        }
+        out += (out.empty() ? "" : " ") + word;
+    }
+    return out;
+}
+
+class MidiRoundTripTest : public MidiConversionTest {};
+
+TEST_F(MidiRoundTripTest, ExportedScoresImportWithTheSameNotesRestsAndMarks) {
+    ListNode* lists[3] = {
+        Stave({new Clef(0), new Key(10), new TimeSignature(3, 4), new Metronome(4, false, 96), Note(4, 0),
+               NewChord(4, false, {{-2, 0, 0}, {2, 0, 0}, {5, 0, 0}}, 0x04), new Rest(4, false), Note(5, 1),
+               Note(4, 3, ACCIDENTAL_FLAT), new Text("rit.", TEXT_BELOW_ITALIC), Note(3, 2), Note(3, 1),
+               Note(5, 0, 0, true)}),
+        Stave({new Clef(3), Note(5, 0), Note(4, 2), new Rest(4, false), Note(5, -1), Note(4, 4)}),
+        Stave({new Clef(2), Note(4, 7), Note(4, 5), Note(4, 4, ACCIDENTAL_SHARP), new Rest(3, false), Note(3, 6),
+               Note(4, 5), Note(4, 7), Note(4, 8)}),
+    };
+    Score* score = CreateScore(3, lists);
+    SetStaveName(score, 0, "Oboe");
+    SetStaveName(score, 2, "Viola");
+    std::vector<std::string> timelines, marks;
+    for (int s = 0; s < 3; ++s) {
+        RejoinStave(&score->staves[s]);  // the file holds whole notes, not bar-line parts
+        timelines.push_back(Timeline(score->staves[s]));
+        marks.push_back(Marks(score->staves[s]));
+    }
+    const std::string name = Path("piece.mid");
+    ASSERT_TRUE(ExportScoreToMidi(score, name.c_str(), nullptr));
+    DestroyScore(score, true);
+
+    std::string title;
+    Score* back = ImportMidiFile(name.c_str(), false, &title);
+    ASSERT_NE(back, nullptr) << ImportMidiFailureMessage();
+    EXPECT_EQ(title, "piece.mid");
+    ASSERT_EQ(back->staveCount, 3);
+    EXPECT_EQ(back->staveNames[0], "Oboe");
+    EXPECT_EQ(back->staveNames[1], "Stave 1");
+    EXPECT_EQ(back->staveNames[2], "Viola");
+    for (int s = 0; s < 3; ++s) {
+        RejoinStave(&back->staves[s]);
+        EXPECT_EQ(Timeline(back->staves[s]), timelines[s]) << "stave " << s;
+    }
+    // Tempo goes to the first stave only; key and time signature to every stave.
+    EXPECT_EQ(marks[0], "K10 T3/4 M96 Xrit.");
+    EXPECT_EQ(Marks(back->staves[0]), "M96 K10 T3/4 Xrit.");
+    EXPECT_EQ(Marks(back->staves[1]), "K10 T3/4");
+    EXPECT_EQ(Marks(back->staves[2]), "K10 T3/4");
+    // Exporting the imported score gives the same file events again.
+    const ReadFile first = ReadBack(name);
+    ASSERT_TRUE(ExportScoreToMidi(back, Path("again.mid").c_str(), "piece.mid"));
+    const ReadFile again = ReadBack(Path("again.mid"));
+    ASSERT_EQ(again.tracks.size(), first.tracks.size());
+    for (std::size_t t = 1; t < first.tracks.size(); ++t) {
+        // Velocities are not kept by notation; everything else is.
+        std::string a = NotesOf(first.tracks[t]), b = NotesOf(again.tracks[t]);
+        for (std::string* s : {&a, &b})
+            for (std::size_t at; (at = s->find("@100")) != std::string::npos;) s->replace(at, 4, "@64");
+        EXPECT_EQ(b, a) << "track " << t;
+    }
+    DestroyScore(back, true);
+}
+
+TEST_F(MidiRoundTripTest, TupletsComeBackInTimeOnTheFinestGrid) {
+    ListNode* stave = Stave({Note(3, 0), Note(3, 1), Note(3, 2), Note(4, 3), Note(5, 4)});
+    stave = GroupRange(stave, GROUP_TUPLED, 0, 2);
+    static_cast<Group*>(ItemAt(stave))->tupledLength = 16;
+    ListNode* lists[2] = {Stave({new TimeSignature(2, 4), new Metronome(4, true, 60), Note(6, 0)}), stave};
+    Score* score = CreateScore(2, lists);
+    const std::string name = Path("tuplets.mid");
+    ASSERT_TRUE(ExportScoreToMidi(score, name.c_str(), "Tuplets"));
+    DestroyScore(score, true);
+
+    Score* back = ImportMidiFile(name.c_str(), false, nullptr);
+    ASSERT_NE(back, nullptr);
+    RejoinStave(&back->staves[1]);
+    // The triplet's notes land on the grid nearest their ticks (0, 53, 106 become 0, 50,
+    // 110); the crotchet after it is back on the beat.
+    const std::string line = Timeline(back->staves[1]);
+    EXPECT_EQ(line.substr(line.find(" 16:")), " 16:c16[69] 32:c32[71]") << line;
+    EXPECT_EQ(Marks(back->staves[0]), "M90 T2/4");
+    DestroyScore(back, true);
+}
+
+}  // namespace
