@@ -1,3 +1,10 @@
+#include <dirent.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <iterator>
+
 #include "tests/notation/midi_fixture.h"
 
 namespace {
@@ -124,6 +131,105 @@ TEST_F(MidiRoundTripTest, TupletsComeBackInTimeOnTheFinestGrid) {
     EXPECT_EQ(line.substr(line.find(" 16:")), " 16:c16[69] 32:c32[71]") << line;
     EXPECT_EQ(Marks(back->staves[0]), "M90 T2/4");
     DestroyScore(back, true);
+}
+
+}  // namespace
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+ToolRun Tool(const std::string& arguments) {
+    const std::string command = std::string(VELL_BIN_DIR) + "/vellumtide " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+bool HasMidiExtension(const std::string& name) {
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".mid") == 0;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ConvertToolTest : public MidiConversionTest {};
+
+TEST_F(ConvertToolTest, EveryReadableCorpusFileImportsSavesAndReadsBack) {
+    const std::string corpus = std::string(VELL_CORPUS) + "/smf";
+    DIR* directory = opendir(corpus.c_str());
+    ASSERT_NE(directory, nullptr) << corpus;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(directory))
+        if (HasMidiExtension(entry->d_name)) names.push_back(entry->d_name);
+    closedir(directory);
+    std::sort(names.begin(), names.end());
+    ASSERT_FALSE(names.empty());
+    int imported = 0;
+    for (const std::string& name : names) {
+        const std::string out = Path(name + ".vlm");
+        const ToolRun convert = Tool("convert '" + corpus + "/" + name + "' '" + out + "'");
+        if (convert.status == 1) {
+            // Refused: said why, and left nothing behind.
+            EXPECT_TRUE(Contains(convert.output, "doesn't seem to be a standard MIDI file.") ||
+                        Contains(convert.output, "Sorry, I can't read sequential-track MIDI files."))
+                << name << ": " << convert.output;
+            EXPECT_NE(access(out.c_str(), F_OK), 0) << name;
+            continue;
+        }
+        ASSERT_EQ(convert.status, 0) << name << ": " << convert.output;
+        ++imported;
+        const ToolRun check = Tool("check '" + out + "'");
+        EXPECT_EQ(check.status, 0) << name << ": " << check.output;
+        // And the saved score exports again.
+        const ToolRun back = Tool("convert '" + out + "' '" + Path(name) + "'");
+        EXPECT_EQ(back.status, 0) << name << ": " << back.output;
+    }
+    // The corpus holds three files that are no standard MIDI file or sequential-track ones.
+    EXPECT_GE(imported, static_cast<int>(names.size()) - 3);
+}
+
+TEST_F(ConvertToolTest, ConvertExportsAndImportsByTheExtensionsAndRefusesClearly) {
+    ListNode* lists[1] = {Stave({new Metronome(4, false, 100), Note(4, -2), Note(4, 0), Note(5, 2)})};
+    Score* score = CreateScore(1, lists);
+    SetStaveName(score, 0, "Piano");
+    Save("in.vlm", WriteToString(score));
+    DestroyScore(score, true);
+
+    ToolRun run = Tool("convert " + Path("in.vlm") + " " + Path("out.MID"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const ReadFile file = ReadBack(Path("out.MID"));
+    ASSERT_EQ(file.tracks.size(), 2u);
+    EXPECT_EQ(file.tracks[0][0].text, "out.MID");
+    EXPECT_EQ(MetasOf(file.tracks[0]), "0:time4/4 0:tempo100");
+    EXPECT_EQ(NotesOf(file.tracks[1]), "0:60/160@64 160:64/160@64 320:67/320@64");
+
+    run = Tool("convert --position 2 --duration 3 " + Path("out.MID") + " " + Path("back.vlm"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "\"out.MID\", 1 stave")) << run.output;
+    run = Tool("check " + Path("back.vlm"));
+    EXPECT_TRUE(Contains(run.output, "stave 0 \"Piano\": 6 items")) << run.output;
+
+    Save("two.mid", smf::File(2, 96, {smf::Track(smf::Sound(0, 60, 96))}));
+    Save("keep.vlm", "keep me");
+    run = Tool("convert " + Path("two.mid") + " " + Path("keep.vlm"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.output, "Sorry, I can't read sequential-track MIDI files.")) << run.output;
+    std::ifstream kept(Path("keep.vlm"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+
+    run = Tool("convert " + Path("in.vlm") + " " + Path("no/dir/out.mid"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.output, "Sorry, I can't open `" + Path("no/dir/out.mid") + "' for writing.")) << run.output;
+
+    for (const char* bad : {"", "one.mid", "a.mid b.mid", "a.vlm b.vlm", "--position 7 a.mid b.vlm",
+                            "--duration a.mid b.vlm", "a.mid b.vlm c.vlm"})
+        EXPECT_EQ(Tool(std::string("convert ") + bad).status, 2) << bad;
 }
 
 }  // namespace
