@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need; only what is missing.
-# Usage: scripts/install-deps.sh [--fuzz]
+# Usage: scripts/install-deps.sh [--fuzz] [--glyphs]
 set -euo pipefail
 
 packages=(
@@ -9,9 +9,13 @@ packages=(
     qt6-base-dev librtmidi-dev fonts-liberation2
     jackd2 xvfb xdotool midicsv
 )
-if [[ "${1:-}" == "--fuzz" ]]; then
-    packages+=(clang-14 libclang-rt-14-dev)
-fi
+for flag in "$@"; do
+    case "$flag" in
+        --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+        # Only to remake the notation pictures (tools/glyphs); the build does not need them.
+        --glyphs) packages+=(libfreetype-dev libpng-dev lilypond-fonts) ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
