@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "editor/dialog_goto_bar.h"
-#include "editor/editor_frame.h"
 #include "notation/screen_drawing.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -92,7 +91,7 @@ MessageResult StaveScrollBar::HandleMessage(const MessageRecord& msg) {
 
 // ---- the view ------------------------------------------------------------------
 
-StaffView::StaffView(EditorFrame* owner, Score* ownedScore, const std::string& text,
+StaffView::StaffView(MdiFrame* owner, Score* ownedScore, const std::string& text,
                      const std::string& name)
     : Window(owner, text.c_str(), MAKEINTRESOURCE(100)),
       score(ownedScore),
@@ -100,7 +99,7 @@ StaffView::StaffView(EditorFrame* owner, Score* ownedScore, const std::string& t
       barScroll(this),
       staveScroll(this),
       navigator(new BarNavigator(this)),
-      frame(owner),
+      frame(nullptr),
       fileName(name),
       titleText(text) {
     width = 600;
@@ -131,7 +130,7 @@ void StaffView::AttachMenuBitmaps() {
 }
 
 Window* StaffView::CommandTarget() {
-    return frame;
+    return dynamic_cast<Window*>(parent);
 }
 
 void StaffView::SetTitle(const std::string& text) {
@@ -243,10 +242,17 @@ void StaffView::Publish(HDC dc) {
     drawingContext.verticalOffset = canvas->verticalOffset;
 }
 
+void PaintScore(Score* score, HDC dc, int firstBar, int width, int height, int verticalOffset) {
+    GdiDrawing device(dc);
+    DeviceInstallation installed(&device);
+    SetViewportOrg(dc, 0, -verticalOffset);
+    // The window's whole height lies below the offset, so the fill covers what shows.
+    DrawScreen(score, &device, firstBar, width, height + verticalOffset);
+}
+
 void StaffView::DrawScreenInto(HDC dc, GdiDrawing& device) {
-    SetViewportOrg(dc, 0, -canvas->verticalOffset);
-    DrawScreen(score, &device, firstShownBar, canvas->width,
-               canvas->height + canvas->verticalOffset);
+    PaintScore(score, dc, firstShownBar, canvas->width, canvas->height, canvas->verticalOffset);
+    SetCurrentDrawing(&device);
     caretShown_ = false;
     selection_.AfterPaint(score, &device, CommandTarget());
     SelectClipRgn(dc, 0);

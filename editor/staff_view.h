@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "editor/bar_navigator.h"
 #include "editor/gdi_drawing.h"
@@ -62,9 +63,19 @@ public:
 
 class StaffView : public Window {
 public:
-    // Takes ownership of `score`. `fileName` empty for a score never saved.
-    StaffView(EditorFrame* frame, Score* score, const std::string& title,
+    // In any MDI frame; `frame` stays null. Takes ownership of `score`; `fileName` is
+    // empty for a score never saved.
+    StaffView(MdiFrame* parent, Score* score, const std::string& title,
               const std::string& fileName = std::string());
+    // In the editor's frame, which the view then knows as `frame`. A template only so
+    // that this header need not include the frame's.
+    template <class Frame>
+        requires std::is_same_v<Frame, EditorFrame>
+    StaffView(Frame* editorFrame, Score* score, const std::string& title,
+              const std::string& fileName = std::string())
+        : StaffView(static_cast<MdiFrame*>(editorFrame), score, title, fileName) {
+        frame = editorFrame;
+    }
     ~StaffView() override;
 
     void Create() override;
@@ -113,6 +124,7 @@ private:
     void DrawScreenInto(HDC dc, GdiDrawing& device);
     void Insert(GdiDrawing& device, HDC dc, int x, int y);
     void MoveCaret(GdiDrawing& device, int x, int y);
+    // The frame whose command conditions the selection sets.
     Window* CommandTarget();
 
     StaffSelection selection_;
@@ -132,6 +144,10 @@ struct DrawingContext {
     int verticalOffset = 0;
 };
 const DrawingContext& CurrentDrawingContext();
+
+// Draws one screen of `score` on `dc` as the view paints it (without the selection), with
+// the canvas scrolled down by `verticalOffset`.
+void PaintScore(Score* score, HDC dc, int firstBar, int width, int height, int verticalOffset);
 
 // The palette asks the next paint to forget the selection when a tool is chosen.
 void RequestSelectionReset();
