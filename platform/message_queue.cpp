@@ -224,7 +224,9 @@ bool TakePosted(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
             continue;
         }
         if (MessageMatches(*it, window, first, last)) {
-            if (remove) ReleaseSlot(*it);  // before reading, so a newer value queues anew
+            // released before reading, so a newer value queues anew (at worst the latest
+            // value then arrives twice, never an older one after a newer)
+            if (remove) ReleaseSlot(*it);
             *msg = ToMsg(*it);
             if (remove) q.queue.erase(it);
             return true;
@@ -251,7 +253,8 @@ bool TakeTimer(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
 
 Clock::time_point NextTimerDue() {
     Clock::time_point next = Clock::time_point::max();
-    for (const Timer& t : Q().timers) next = std::min(next, t.due);
+    for (const Timer& t : Q().timers)
+        if (!t.dispatching) next = std::min(next, t.due);  // a busy one must not wake the wait
     return next;
 }
 

@@ -250,15 +250,17 @@ TEST(Timers, WmTimerArrivesThroughTheQueueUntilKilled) {
     DestroyWindow(h);
 }
 
-int g_timerDepth = 0, g_timerMaxDepth = 0, g_timerCalls = 0;
+int g_timerDepth = 0, g_timerMaxDepth = 0, g_timerCalls = 0, g_nestedPolls = 0;
 void NestingTimerProc(HWND, UINT, UINT, DWORD) {
     ++g_timerCalls;
     g_timerMaxDepth = std::max(g_timerMaxDepth, ++g_timerDepth);
     // a handler that runs a loop of its own (a dialog, a message box)
     MSG m;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(80))
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(80)) {
         if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+        ++g_nestedPolls;
+    }
     --g_timerDepth;
 }
 
@@ -272,6 +274,8 @@ TEST(Timers, AThreadTimerCallsItsProcedureAndNeverReentersItself) {
     KillTimer(0, id);
     EXPECT_GE(g_timerCalls, 2);
     EXPECT_EQ(g_timerMaxDepth, 1);
+    // the overdue timer being handled does not make the nested loop spin
+    EXPECT_LT(g_nestedPolls, 100 * g_timerCalls);
 }
 
 TEST(Show, ShowWithoutActivationOnAVisibleWindowRepaintsItWhole) {
