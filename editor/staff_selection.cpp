@@ -98,8 +98,8 @@ void StaffSelection::Begin(Score* score, DrawingPrimitives* device, Window* fram
     if (!gap.found) {
         MessageBeep(MB_ICONEXCLAMATION);
         score->selection = Selection{};
-        Conditions(frame, COND_VIEW_1 | COND_VIEW_64 | COND_ONE_ITEM | COND_NOT_ONE_ITEM,
-                   COND_NO_RANGE | COND_NO_INSERTION_POINT);
+        Conditions(frame, VIEW_COND_1 | VIEW_COND_64 | VIEW_COND_ONE_ITEM | VIEW_COND_NOT_ONE_ITEM,
+                   VIEW_COND_NO_RANGE | VIEW_COND_NO_INSERTION);
         return;
     }
     hasStart_ = true;
@@ -148,13 +148,13 @@ void StaffSelection::Finish(Score* score, DrawingPrimitives* device, Window* fra
     selectionShown_ = true;
 
     if (s.markerX == s.markerEndX)
-        Conditions(frame, COND_VIEW_1 | COND_NO_INSERTION_POINT, COND_NO_RANGE | COND_VIEW_64);
+        Conditions(frame, VIEW_COND_1 | VIEW_COND_NO_INSERTION, VIEW_COND_NO_RANGE | VIEW_COND_64);
     else
-        Conditions(frame, COND_NO_RANGE | COND_VIEW_64, COND_VIEW_1 | COND_NO_INSERTION_POINT);
+        Conditions(frame, VIEW_COND_NO_RANGE | VIEW_COND_64, VIEW_COND_1 | VIEW_COND_NO_INSERTION);
     if (OneItemBetween(left.after, right.after, score->staves[stave_]))
-        Conditions(frame, COND_NOT_ONE_ITEM, COND_ONE_ITEM);
+        Conditions(frame, VIEW_COND_NOT_ONE_ITEM, VIEW_COND_ONE_ITEM);
     else
-        Conditions(frame, COND_ONE_ITEM, COND_NOT_ONE_ITEM);
+        Conditions(frame, VIEW_COND_ONE_ITEM, VIEW_COND_NOT_ONE_ITEM);
     hasStart_ = false;
 }
 
@@ -164,7 +164,7 @@ void StaffSelection::AfterPaint(Score* score, DrawingPrimitives* device, Window*
     selectionShown_ = false;
     if (TakeSelectionResetRequest()) {
         score->selection.valid = 0;
-        Conditions(frame, COND_VIEW_1 | COND_VIEW_64, COND_NO_RANGE | COND_NO_INSERTION_POINT);
+        Conditions(frame, VIEW_COND_1 | VIEW_COND_64, VIEW_COND_NO_RANGE | VIEW_COND_NO_INSERTION);
         return;
     }
     const Selection& s = score->selection;

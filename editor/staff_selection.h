@@ -9,12 +9,12 @@
 class Window;
 
 // Condition bits the selection sets and clears on the frame.
-constexpr unsigned COND_VIEW_1 = 1;  // 1 and 64 are kept here; no command reads them
-constexpr unsigned COND_NO_RANGE = 2;
-constexpr unsigned COND_VIEW_64 = 64;
-constexpr unsigned COND_NO_INSERTION_POINT = 128;
-constexpr unsigned COND_ONE_ITEM = 512;
-constexpr unsigned COND_NOT_ONE_ITEM = 1024;
+constexpr unsigned VIEW_COND_1 = 1;  // 1 and 64 are kept here; no command reads them
+constexpr unsigned VIEW_COND_NO_RANGE = 2;
+constexpr unsigned VIEW_COND_64 = 64;
+constexpr unsigned VIEW_COND_NO_INSERTION = 128;
+constexpr unsigned VIEW_COND_ONE_ITEM = 512;
+constexpr unsigned VIEW_COND_NOT_ONE_ITEM = 1024;
 
 // Marker band of a stave: the markers lie between these heights.
 int MarkerTop(int stave);

@@ -118,7 +118,7 @@ protected:
 };
 
 TEST_F(StaffSelectionTest, APressAndReleaseInOnePlaceIsAnInsertionPoint) {
-    frame->DisableCommands(COND_NO_INSERTION_POINT | COND_ONE_ITEM);
+    frame->DisableCommands(VIEW_COND_NO_INSERTION | VIEW_COND_ONE_ITEM);
     Click(MiddleOf(first) + 3, kMiddleLine);
     const Selection& s = view->score->selection;
     ASSERT_TRUE(s.valid);
@@ -131,10 +131,10 @@ TEST_F(StaffSelectionTest, APressAndReleaseInOnePlaceIsAnInsertionPoint) {
     EXPECT_EQ(s.markerTop, 35);
     EXPECT_EQ(s.markerBottom, 172);
     // Paste and the point commands become available; Cut, Copy and Delete do not.
-    EXPECT_EQ(Conditions() & (COND_NO_INSERTION_POINT | COND_NO_RANGE),
-              static_cast<DWORD>(COND_NO_RANGE));
-    EXPECT_EQ(Conditions() & (COND_ONE_ITEM | COND_NOT_ONE_ITEM),
-              static_cast<DWORD>(COND_NOT_ONE_ITEM));
+    EXPECT_EQ(Conditions() & (VIEW_COND_NO_INSERTION | VIEW_COND_NO_RANGE),
+              static_cast<DWORD>(VIEW_COND_NO_RANGE));
+    EXPECT_EQ(Conditions() & (VIEW_COND_ONE_ITEM | VIEW_COND_NOT_ONE_ITEM),
+              static_cast<DWORD>(VIEW_COND_NOT_ONE_ITEM));
 }
 
 TEST_F(StaffSelectionTest, ADragOverOneItemIsARangeOfOneAndOverTwoIsNot) {
@@ -145,18 +145,18 @@ TEST_F(StaffSelectionTest, ADragOverOneItemIsARangeOfOneAndOverTwoIsNot) {
     EXPECT_EQ(one.start.after, first->prev);
     EXPECT_EQ(one.end.after, first);
     EXPECT_LT(one.markerX, one.markerEndX);
-    EXPECT_EQ(Conditions() & (COND_NO_INSERTION_POINT | COND_NO_RANGE),
-              static_cast<DWORD>(COND_NO_INSERTION_POINT));
-    EXPECT_EQ(Conditions() & (COND_ONE_ITEM | COND_NOT_ONE_ITEM),
-              static_cast<DWORD>(COND_ONE_ITEM));
+    EXPECT_EQ(Conditions() & (VIEW_COND_NO_INSERTION | VIEW_COND_NO_RANGE),
+              static_cast<DWORD>(VIEW_COND_NO_INSERTION));
+    EXPECT_EQ(Conditions() & (VIEW_COND_ONE_ITEM | VIEW_COND_NOT_ONE_ITEM),
+              static_cast<DWORD>(VIEW_COND_ONE_ITEM));
 
     // Right to left, over two items: the gaps are ordered left to right.
     Drag(MiddleOf(second) + 3, MiddleOf(first) - 2, kMiddleLine);
     const Selection& two = view->score->selection;
     EXPECT_EQ(two.start.after, first->prev);
     EXPECT_EQ(two.end.after, second);
-    EXPECT_EQ(Conditions() & (COND_ONE_ITEM | COND_NOT_ONE_ITEM),
-              static_cast<DWORD>(COND_NOT_ONE_ITEM));
+    EXPECT_EQ(Conditions() & (VIEW_COND_ONE_ITEM | VIEW_COND_NOT_ONE_ITEM),
+              static_cast<DWORD>(VIEW_COND_NOT_ONE_ITEM));
 }
 
 TEST_F(StaffSelectionTest, AClickAboveTheStaveBeepsAndClearsTheSelection) {
@@ -166,9 +166,9 @@ TEST_F(StaffSelectionTest, AClickAboveTheStaveBeepsAndClearsTheSelection) {
     Click(MiddleOf(first), 10);
     EXPECT_FALSE(view->score->selection.valid);
     EXPECT_EQ(vell::testing::TakeBeeps(), std::vector<UINT>{MB_ICONEXCLAMATION});
-    EXPECT_EQ(Conditions() & (COND_NO_INSERTION_POINT | COND_NO_RANGE | COND_ONE_ITEM |
-                              COND_NOT_ONE_ITEM),
-              static_cast<DWORD>(COND_NO_INSERTION_POINT | COND_NO_RANGE));
+    EXPECT_EQ(Conditions() & (VIEW_COND_NO_INSERTION | VIEW_COND_NO_RANGE | VIEW_COND_ONE_ITEM |
+                              VIEW_COND_NOT_ONE_ITEM),
+              static_cast<DWORD>(VIEW_COND_NO_INSERTION | VIEW_COND_NO_RANGE));
     // Right of the last shown bar is no bar either.
     Click(view->canvas->width - 2, kMiddleLine);
     EXPECT_EQ(vell::testing::TakeBeeps().size(), 1u);
@@ -202,8 +202,8 @@ TEST_F(StaffSelectionTest, MarkersSurviveARepaintAndAChosenToolForgetsThem) {
     vell::testing::RunUntilIdle();
     EXPECT_FALSE(view->score->selection.valid);
     EXPECT_NE(ReadWindowPicture(Canvas()).pixels, marked.pixels);
-    EXPECT_EQ(Conditions() & (COND_NO_INSERTION_POINT | COND_NO_RANGE),
-              static_cast<DWORD>(COND_NO_INSERTION_POINT | COND_NO_RANGE));
+    EXPECT_EQ(Conditions() & (VIEW_COND_NO_INSERTION | VIEW_COND_NO_RANGE),
+              static_cast<DWORD>(VIEW_COND_NO_INSERTION | VIEW_COND_NO_RANGE));
 }
 
 class StaffInsertTest : public StaffViewTest {
