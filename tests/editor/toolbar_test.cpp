@@ -1,0 +1,141 @@
+// The editor's toolbar: its buttons and places, commands reaching the frame as menu
+// commands do, and greying with the frame's conditions.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "editor/editor_toolbar.h"
+#include "platform/testing.h"
+#include "winlib/winlib.h"
+
+namespace {
+
+class ToolbarApplication : public Application {
+public:
+    ToolbarApplication() : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Toolbar Test") {}
+    void InitInstance() override {}
+};
+
+class CommandFrame : public MdiFrame {
+public:
+    using MdiFrame::MdiFrame;
+    MessageResult HandleMessage(const MessageRecord& msg) override {
+        if (msg.message == WM_COMMAND) commands.push_back(LOWORD(msg.wParam));
+        return MdiFrame::HandleMessage(msg);
+    }
+    std::vector<WORD> commands;
+};
+
+// The frame's conditions for the toolbar's commands.
+constexpr CommandEnableEntry kConditions[] = {
+    {101, 0},   {102, 0},   {105, 288}, {205, 34},  {202, 34},  {203, 34},  {204, 160},
+    {206, 1058}, {501, 34}, {503, 546}, {504, 546}, {505, 546}, {507, 34},  {508, 34},
+    {510, 34},  {601, 160}, {602, 160}, {603, 160}, {604, 160}, {0, 0},
+};
+
+class ToolbarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<ToolbarApplication>();
+        frame = new CommandFrame("Editor", 0, 0, 680, 400, nullptr);
+        toolbar = new EditorToolbar(frame);
+        frame->ShowToolbar(TRUE);
+        frame->Create();
+        frame->enableTable = kConditions;
+        vell::testing::RunUntilIdle();
+    }
+    void TearDown() override {
+        if (frame) frame->Destroy();
+        vell::testing::RunUntilIdle();
+        app.reset();
+    }
+    void Click(WORD command) {
+        BitmapButton* button = toolbar->Button(command);
+        ASSERT_NE(button, nullptr) << command;
+        SendMessage(button->handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        POINT inside{5, 5};
+        ClientToScreen(button->handle, &inside);
+        SetCursorPos(inside.x, inside.y);
+        SendMessage(button->handle, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+    std::vector<WORD> Enabled() const {
+        std::vector<WORD> on;
+        for (const auto& spec : EditorToolbar::BUTTONS)
+            if (toolbar->Button(spec.command)->enabled) on.push_back(spec.command);
+        return on;
+    }
+
+    std::unique_ptr<ToolbarApplication> app;
+    CommandFrame* frame = nullptr;
+    EditorToolbar* toolbar = nullptr;
+};
+
+TEST_F(ToolbarTest, NineteenMomentaryButtonsInThreeGapsAlongA34PixelStrip) {
+    EXPECT_EQ(frame->toolbar, toolbar);
+    for (int resize = 0; resize < 3; ++resize) {
+        frame->Move(0, 0, 700 + 10 * resize, 420);
+        vell::testing::RunUntilIdle();
+        RECT strip{};
+        GetWindowRect(toolbar->handle, &strip);
+        EXPECT_EQ(strip.bottom - strip.top, 34) << "after resize " << resize;
+    }
+    struct Expected {
+        WORD command;
+        int x;
+    };
+    const Expected table[] = {
+        {101, 4},   {102, 28},  {105, 52},  {205, 84},  {202, 108}, {203, 132}, {204, 156},
+        {206, 180}, {501, 212}, {503, 236}, {504, 260}, {505, 284}, {507, 308}, {508, 332},
+        {510, 356}, {601, 388}, {602, 412}, {603, 436}, {604, 460},
+    };
+    int count = 0;
+    ChildList::Cursor cursor(toolbar->children);
+    while (cursor.Next()) ++count;
+    EXPECT_EQ(count, 19);
+    for (const Expected& e : table) {
+        BitmapButton* button = toolbar->Button(e.command);
+        ASSERT_NE(button, nullptr) << e.command;
+        ASSERT_NE(button->handle, 0u);
+        EXPECT_EQ(button->kind, BitmapButton::Momentary);
+        RECT r{};
+        GetWindowRect(button->handle, &r);
+        POINT origin{r.left, r.top};
+        ScreenToClient(toolbar->handle, &origin);
+        EXPECT_EQ(origin.x, e.x) << e.command;
+        EXPECT_EQ(origin.y, 4) << e.command;
+        EXPECT_EQ(r.right - r.left, 24);
+        EXPECT_EQ(r.bottom - r.top, 24);
+    }
+}
+
+TEST_F(ToolbarTest, AClickSendsTheCommandToTheFrameAndTheButtonComesBackUp) {
+    Click(205);
+    Click(601);
+    EXPECT_EQ(frame->commands, (std::vector<WORD>{205, 601}));
+    EXPECT_FALSE(toolbar->Button(205)->pressed);
+}
+
+TEST_F(ToolbarTest, ButtonsAreGreyedWithTheirMenuCommands) {
+    // No score open (2 + 8 + 32 + 128): only New and Open.
+    frame->DisableCommands(2 + 8 + 32 + 128);
+    EXPECT_EQ(Enabled(), (std::vector<WORD>{101, 102}));
+    EXPECT_FALSE(IsWindowEnabled(toolbar->Button(202)->handle));
+    Click(202);
+    EXPECT_TRUE(frame->commands.empty()) << "a greyed button sends nothing";
+
+    // A score open, unmodified, nothing selected: range commands stay grey.
+    frame->EnableCommands(8 + 32 + 128);
+    frame->DisableCommands(256);
+    EXPECT_EQ(Enabled(), (std::vector<WORD>{101, 102, 204, 601, 602, 603, 604}));
+
+    // A range selected: Cut, Copy, Delete, Chord, Beam ... come alive.
+    frame->EnableCommands(2);
+    frame->DisableCommands(128);
+    EXPECT_EQ(Enabled(), (std::vector<WORD>{101, 102, 205, 202, 203, 206, 501, 503, 504, 505,
+                                            507, 508, 510}));
+    Click(202);
+    EXPECT_EQ(frame->commands, std::vector<WORD>{202});
+}
+
+}  // namespace
