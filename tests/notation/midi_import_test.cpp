@@ -141,6 +141,25 @@ TEST_F(MidiImportTest, GapsBecomeRestsByTheBeat) {
     }
 }
 
+TEST_F(MidiImportTest, StavesAreBeamedWithTheLastTimeSignature) {
+    auto quavers = [](int count) {
+        std::vector<Event> events;
+        for (int i = 0; i < count; ++i) events = Join({events, Sound(48 * i, 71, 48)});
+        return events;
+    };
+    EXPECT_EQ(Staves(File(0, 96, {Track(Join({{TimeSig(0, 4, 2)}, quavers(8)}))})),
+              std::vector<std::string>{"C T g1 c8 c8 c8 c8 g1 c8 c8 c8 c8"});
+    EXPECT_EQ(Staves(File(0, 96, {Track(Join({{TimeSig(0, 6, 3)}, quavers(6)}))})),
+              std::vector<std::string>{"C T g1 c8 c8 c8 g1 c8 c8 c8"});
+    // The time signature of an earlier track still holds in the next, even where it was
+    // too late to be shared there.
+    const std::vector<std::string> staves =
+        Staves(File(1, 96, {Track(Join({quavers(1), {TimeSig(336, 6, 3)}})), Track(quavers(6))}));
+    ASSERT_EQ(staves.size(), 2u);
+    EXPECT_EQ(staves[1], "C g1 c8 c8 c8 g1 c8 c8 c8");
+    EXPECT_EQ(Staves(File(0, 96, {Track(quavers(6))})), std::vector<std::string>{"C g1 c8 c8 c8 c8 g1 c8 c8"});
+}
+
 TEST_F(MidiImportTest, BlackNotesAreSpeltByTheLastKeySignatureAcrossTracks) {
     struct Case {
         const char* what;
