@@ -1,0 +1,254 @@
+#include "editor/file_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "editor/editor_frame.h"
+#include "editor/sequencer_link.h"
+#include "editor/staff_view.h"
+#include "notation/file.h"
+#include "notation/midi_export.h"
+#include "platform/user.h"
+#include "winlib/file_dialog.h"
+#include "winlib/show_message.h"
+
+namespace {
+
+// Room for any path the host allows; names are held in strings everywhere else.
+constexpr int kPathBuffer = 4096;
+constexpr int kTemporaryTries = 100;
+
+const char kNotationFilter[] =
+    "Vellumtide Files (*.vlm)\0*.vlm\0MIDI Files (*.mid)\0*.mid\0Backup Files (*.bak)\0*.bak\0"
+    "All Files (*.*)\0*.*\0";
+const char kMidiFilter[] =
+    "MIDI Files (*.mid)\0*.mid\0Backup Files (*.bak)\0*.bak\0All Files (*.*)\0*.*\0";
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// A new file beside `target`, open for writing; the caller renames or removes it.
+std::FILE* CreateTemporaryBeside(const std::string& target, std::string* temporary) {
+    const std::string stem = DirectoryOf(target) + "/." + FinalComponent(target) + ".";
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+        const std::string name = stem + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        // 0666 under the umask, as a plain create of the target would give.
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        struct stat old {};
+        if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+        std::FILE* file = fdopen(fd, "w");
+        if (!file) {
+            close(fd);
+            unlink(name.c_str());
+            return nullptr;
+        }
+        *temporary = name;
+        return file;
+    }
+    return nullptr;
+}
+
+void ShowWriteFailure(const WindowObject* owner) {
+    ShowMessage(owner, "Sorry, I can't open the file for writing.", "Error",
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Shows the wait cursor while it lives.
+class WaitCursor {
+public:
+    WaitCursor() : previous_(SetCursor(LoadCursor(0, IDC_WAIT))) {}
+    ~WaitCursor() { SetCursor(previous_ ? previous_ : LoadCursor(0, IDC_ARROW)); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
+// Runs the file dialog of `kind` on `initial`; the chosen name, or "" after Cancel.
+std::string AskFileName(WindowObject* owner, FileDialog::Kind kind, const char* filter,
+                        const std::string& initial) {
+    std::vector<char> buffer(kPathBuffer, '\0');
+    initial.copy(buffer.data(), buffer.size() - 1);
+    FileDialog dialog(owner, kind, buffer.data(), kPathBuffer);
+    dialog.record.lpstrFilter = filter;
+    if (!dialog.Run()) return std::string();
+    return std::string(buffer.data());
+}
+
+}  // namespace
+
+std::string FinalComponent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsMidiFileName(const std::string& path) {
+    const std::string name = FinalComponent(path);
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos) return false;
+    const std::string extension = name.substr(dot);
+    return extension == ".mid" || extension == ".MID";
+}
+
+std::string ReplaceExtension(const std::string& path, const char* extension) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < start) return path + extension;
+    return path.substr(0, dot) + extension;
+}
+
+bool WriteScoreFile(Score* score, const std::string& name, bool makeBackups) {
+    if (!score || name.empty()) return false;
+    std::string temporary;
+    std::FILE* file = CreateTemporaryBeside(name, &temporary);
+    if (!file) return false;
+    bool written = WriteNotationFile(score, file);
+    written = std::fflush(file) == 0 && written;
+    written = fsync(fileno(file)) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    if (!written) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    struct stat old {};
+    if (makeBackups && stat(name.c_str(), &old) == 0) {
+        // An existing backup is kept; a backup that cannot be made does not stop the save.
+        const std::string backup = BackupName(name);
+        if (!FileExists(backup.c_str())) link(name.c_str(), backup.c_str());
+    }
+    if (std::rename(temporary.c_str(), name.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+const EditorSettings& SettingsOf(const StaffView& view) {
+    static const EditorSettings defaults;
+    const auto* frame = dynamic_cast<const EditorFrame*>(view.parent);
+    return frame && frame->settings ? *frame->settings : defaults;
+}
+
+bool SaveViewToName(StaffView& view, const std::string& name) {
+    bool saved;
+    {
+        WaitCursor wait;
+        saved = WriteScoreFile(view.score, name, SettingsOf(view).makeBackups != 0);
+    }
+    // Writing rejoins the staves, so the next paint forms the bars again.
+    view.Redraw();
+    if (!saved) {
+        ShowWriteFailure(&view);
+        return false;
+    }
+    if (name != view.fileName) {
+        view.fileName = name;
+        view.SetTitle(name);
+    }
+    view.modified = false;
+    return true;
+}
+
+bool SaveView(StaffView& view) {
+    if (view.HasFileName()) return SaveViewToName(view, view.fileName);
+    return SaveViewAs(view);
+}
+
+bool SaveViewAs(StaffView& view) {
+    const std::string initial = view.HasFileName() ? view.fileName : std::string("noname.vlm");
+    const std::string chosen = AskFileName(&view, FileDialog::Save, kNotationFilter, initial);
+    if (chosen.empty()) return false;
+    return SaveViewToName(view, chosen);
+}
+
+bool ExportViewMidi(StaffView& view) {
+    const std::string initial =
+        view.HasFileName() ? ReplaceExtension(view.fileName, ".mid") : std::string("noname.mid");
+    const std::string chosen = AskFileName(&view, FileDialog::Save, kMidiFilter, initial);
+    if (chosen.empty()) return false;
+    bool exported;
+    {
+        WaitCursor wait;
+        exported = ExportScoreToMidi(view.score, chosen.c_str(), nullptr);
+    }
+    view.Redraw();
+    if (!exported) {
+        ShowMessage(&view, ExportMidiFailureMessage().c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+bool ConfirmDiscard(StaffView& view) {
+    if (!view.modified) return true;
+    const std::string question = view.HasFileName()
+                                     ? "Save " + view.fileName + " before closing?"
+                                     : std::string("Save work before closing?");
+    switch (ShowMessage(&view, question.c_str(), "", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+        case IDYES:
+            // A failed or cancelled save keeps the work, and the view with it.
+            return SaveView(view);
+        case IDNO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CloseView(StaffView& view) {
+    if (!ConfirmDiscard(view)) return false;
+    view.Destroy();
+    return true;
+}
+
+void PrintView(StaffView& view) {
+    ShowMessage(&view, "Sorry, printing unlikely to be implemented for quite a while.",
+                "Admission of personal inadequacy", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void ShowLoadFailure(const WindowObject* owner) {
+    ShowMessage(owner, "File failed to load", "bugger", MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool RunViewFileCommand(StaffView& view, WORD command) {
+    switch (command) {
+        case CMD_CLOSE:
+            CloseView(view);
+            return true;
+        case CMD_SAVE:
+            SaveView(view);
+            return true;
+        case CMD_SAVE_AS:
+            SaveViewAs(view);
+            return true;
+        case CMD_PRINT:
+            PrintView(view);
+            return true;
+        case CMD_SEQUENCE:
+        case CMD_PLAY_MIDI:
+            SendScoreToSequencer(view, command == CMD_PLAY_MIDI);
+            return true;
+        case CMD_EXPORT_MIDI:
+            ExportViewMidi(view);
+            return true;
+        default:
+            return false;
+    }
+}

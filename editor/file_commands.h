@@ -1,0 +1,45 @@
+// The file commands on one score: save, save as, export, close, print, and the name
+// rules they share with opening.
+#pragma once
+
+#include <string>
+
+#include "editor/settings.h"
+#include "notation/score.h"
+
+class StaffView;
+class WindowObject;
+
+// The part of a path after its last "/".
+std::string FinalComponent(const std::string& path);
+// True when the final component's part from its first "." is exactly ".mid" or ".MID".
+bool IsMidiFileName(const std::string& path);
+// The final component's part from its last "." replaced by `extension` (appended without a dot).
+std::string ReplaceExtension(const std::string& path, const char* extension);
+inline std::string BackupName(const std::string& path) {
+    return ReplaceExtension(path, ".bak");
+}
+
+// Writes `score` as a notation file under `name` through a new temporary file in the
+// same directory, renamed over `name` only once every write and the close succeeded.
+// With `makeBackups` an old file at `name` is kept as its ".bak" unless one exists.
+// False, with `name` untouched and no temporary file left, when anything failed.
+bool WriteScoreFile(Score* score, const std::string& name, bool makeBackups);
+
+// The settings the view's frame runs with (defaults for a view in another frame).
+const EditorSettings& SettingsOf(const StaffView& view);
+
+// Each answers true when the work was done; a failure has been shown to the user and
+// leaves the view modified.
+bool SaveViewToName(StaffView& view, const std::string& name);
+bool SaveView(StaffView& view);    // to its file name, or through Save as
+bool SaveViewAs(StaffView& view);  // false too when the user cancels the dialog
+bool ExportViewMidi(StaffView& view);
+// Asks about unsaved work; true when the view was destroyed.
+bool CloseView(StaffView& view);
+// The close question alone: true when the view may go (saved, or the user said No).
+bool ConfirmDiscard(StaffView& view);
+void PrintView(StaffView& view);
+
+// "File failed to load" / "bugger".
+void ShowLoadFailure(const WindowObject* owner);
