@@ -222,8 +222,14 @@ MessageResult StaffView::HandleMessage(const MessageRecord& msg) {
                     break;
             }
             break;
+        case WM_CLOSE:
+            // The system menu's close asks about unsaved work, as Close does.
+            RunViewFileCommand(*this, 103);
+            return 0;
         case WM_DESTROY:
             if (drawingContext.view == this) drawingContext = DrawingContext{};
+            // The frame counts its open scores as they leave it.
+            if (parent) parent->RemoveChild(this);
             break;
         default:
             break;
