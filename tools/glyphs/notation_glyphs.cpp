@@ -73,7 +73,7 @@ std::vector<NotationGlyph> NotationGlyphs() {
         // Accidentals keep their sixth column white: key signatures step 5 pixels.
         {2048, 6, 14, {{"accidentals.sharp", FitIn(0, 0, 5, 14)}}},
         {2042, 6, 14, {{"accidentals.flat", FitIn(0, 0, 5, 13)}}},
-        {2044, 6, 14, {{"accidentals.natural", FitIn(0, 0, 5, 14)}}},
+        {2044, 6, 14, {{"accidentals.natural", StretchIn(0.5, 0, 4.5, 14, 0.35)}}},
         {2043, 9, 7, {{"scripts.tenuto", StretchIn(1, 2.6, 8, 4.4)}}},
         {2040, 9, 7, {{"scripts.sforzato", StretchIn(1, 0.5, 8, 6.5, 0.3)}}},
         {2047, 9, 7, {{"scripts.umarcato", FitIn(1, 0, 8, 7, 0.3)}}},
