@@ -41,7 +41,9 @@ HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name) {
     return CreateAcceleratorTable(static_cast<const ACCEL*>(e->data), static_cast<int>(e->size));
 }
 
-BOOL DestroyAcceleratorTable(HACCEL table) { return Tables().Remove(table) != nullptr; }
+BOOL DestroyAcceleratorTable(HACCEL table) {
+    return Tables().Remove(table) != nullptr;
+}
 
 int TranslateAccelerator(HWND window, HACCEL table, MSG* msg) {
     const std::vector<ACCEL>* entries = Tables().Find(table);

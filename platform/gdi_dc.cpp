@@ -59,11 +59,15 @@ void FreeDc(HDC h) {
     Dcs().Remove(h);
 }
 
-QRegion LogicalToDevice(const DeviceContext& dc, const QRegion& r) { return r.translated(dc.state.origin); }
+QRegion LogicalToDevice(const DeviceContext& dc, const QRegion& r) {
+    return r.translated(dc.state.origin);
+}
 
 }  // namespace
 
-DeviceContext* FindDc(HDC dc) { return Dcs().Find(dc); }
+DeviceContext* FindDc(HDC dc) {
+    return Dcs().Find(dc);
+}
 
 QImage* TargetImage(DeviceContext& dc) {
     if (dc.memory) {
@@ -102,7 +106,9 @@ HDC GetDC(HWND window) {
     return NewDc(window, false);
 }
 
-HDC GetWindowDC(HWND window) { return GetDC(window); }
+HDC GetWindowDC(HWND window) {
+    return GetDC(window);
+}
 
 int ReleaseDC(HWND, HDC dc) {
     DeviceContext* d = FindDc(dc);
@@ -111,7 +117,9 @@ int ReleaseDC(HWND, HDC dc) {
     return 1;
 }
 
-HDC CreateCompatibleDC(HDC) { return NewDc(0, true); }
+HDC CreateCompatibleDC(HDC) {
+    return NewDc(0, true);
+}
 
 BOOL DeleteDC(HDC dc) {
     DeviceContext* d = FindDc(dc);
@@ -147,9 +155,15 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     if (!d || !o) return 0;
     HGDIOBJ* slot = nullptr;
     switch (o->kind) {
-        case GdiKind::Pen: slot = &d->state.pen; break;
-        case GdiKind::Brush: slot = &d->state.brush; break;
-        case GdiKind::Font: slot = &d->state.font; break;
+        case GdiKind::Pen:
+            slot = &d->state.pen;
+            break;
+        case GdiKind::Brush:
+            slot = &d->state.brush;
+            break;
+        case GdiKind::Font:
+            slot = &d->state.font;
+            break;
         case GdiKind::Bitmap:
             if (!d->memory) return 0;
             slot = &d->state.bitmap;
@@ -204,7 +218,9 @@ COLORREF SetTextColor(HDC dc, COLORREF colour) {
     return old;
 }
 
-int SetMapMode(HDC dc, int mode) { return FindDc(dc) && mode == MM_TEXT ? MM_TEXT : 0; }
+int SetMapMode(HDC dc, int mode) {
+    return FindDc(dc) && mode == MM_TEXT ? MM_TEXT : 0;
+}
 
 DWORD SetViewportOrg(HDC dc, int x, int y) {
     POINT old{0, 0};
@@ -300,8 +316,9 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w) return FALSE;
     const QRect whole(QPoint(0, 0), w->image.size());
-    const QRect r = rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
-                         : whole;
+    const QRect r =
+        rect ? QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1))
+             : whole;
     w->invalid += r & whole;
     if (erase) w->erasePending = true;
     return TRUE;
@@ -313,7 +330,8 @@ BOOL ValidateRect(HWND window, const RECT* rect) {
     if (!rect)
         w->invalid = QRegion();
     else
-        w->invalid -= QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
+        w->invalid -=
+            QRect(QPoint(rect->left, rect->top), QPoint(rect->right - 1, rect->bottom - 1));
     if (w->invalid.isEmpty()) w->erasePending = false;
     return TRUE;
 }

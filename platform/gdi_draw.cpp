@@ -33,7 +33,9 @@ std::uint32_t Rop3(unsigned code, std::uint32_t p, std::uint32_t s, std::uint32_
     return r & kRgbMask;
 }
 
-bool RopUsesSource(unsigned code) { return ((code >> 2) & 0x33) != (code & 0x33); }
+bool RopUsesSource(unsigned code) {
+    return ((code >> 2) & 0x33) != (code & 0x33);
+}
 
 void Put(QImage& image, int x, int y, std::uint32_t rgb) {
     reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0xFF000000u | (rgb & kRgbMask);
@@ -42,7 +44,9 @@ std::uint32_t Get(const QImage& image, int x, int y) {
     return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x] & kRgbMask;
 }
 
-std::uint32_t Rgb(COLORREF c) { return ToRgb(c) & kRgbMask; }
+std::uint32_t Rgb(COLORREF c) {
+    return ToRgb(c) & kRgbMask;
+}
 
 struct Brush {
     bool none = true;
@@ -123,7 +127,8 @@ private:
     void PlotOne(int x, int y, std::uint32_t colour) {
         if (!clip_.contains(QPoint(x, y))) return;
         // a wide pen must not invert a pixel twice
-        if (wide_ && !seen_.insert(static_cast<long long>(y) << 32 | static_cast<unsigned>(x)).second)
+        if (wide_ &&
+            !seen_.insert(static_cast<long long>(y) << 32 | static_cast<unsigned>(x)).second)
             return;
         Put(*image_, x, y, Rop2(dc_.state.rop2, colour, Get(*image_, x, y)));
         touched_ |= QRect(x, y, 1, 1);
@@ -312,8 +317,8 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     return TRUE;
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy,
-                int sw, int sh, DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
+                int sh, DWORD rop) {
     DeviceContext* d = FindDc(dest);
     if (!d) return FALSE;
     const unsigned code = (rop >> 16) & 0xFF;

@@ -42,16 +42,16 @@ struct DcState {
     COLORREF textColour = RGB(0, 0, 0);
     QPoint origin;  // device = logical + origin
     QPoint brushOrigin;
-    QPoint position;  // logical
+    QPoint position;              // logical
     std::optional<QRegion> clip;  // device coordinates
 };
 
 struct DeviceContext {
-    HWND window = 0;       // window DCs
-    bool memory = false;   // memory DCs draw into their selected bitmap
-    bool paint = false;    // from BeginPaint
+    HWND window = 0;      // window DCs
+    bool memory = false;  // memory DCs draw into their selected bitmap
+    bool paint = false;   // from BeginPaint
     bool windowDead = false;
-    QRegion paintClip;     // device coordinates; BeginPaint only
+    QRegion paintClip;  // device coordinates; BeginPaint only
     DcState state;
     std::vector<DcState> saved;
 };
@@ -66,9 +66,12 @@ QImage* TargetImage(DeviceContext& dc);
 QRegion EffectiveClip(DeviceContext& dc);
 void Dirty(DeviceContext& dc, const QRect& deviceRect);
 
-inline QRgb ToRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline QRgb ToRgb(COLORREF c) {
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 inline COLORREF FromRgb(QRgb c) {
-    return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+    return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)),
+               static_cast<BYTE>(qBlue(c)));
 }
 
 QFont FontFor(const LOGFONT& lf);

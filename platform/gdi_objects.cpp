@@ -21,21 +21,50 @@ ObjectState& O() {
     return s;
 }
 
-HGDIOBJ AddObject(GdiObject o) { return O().objects.Add(std::make_unique<GdiObject>(std::move(o))); }
+HGDIOBJ AddObject(GdiObject o) {
+    return O().objects.Add(std::make_unique<GdiObject>(std::move(o)));
+}
 
 HGDIOBJ MakeStock(int which) {
     GdiObject o{};
     o.stock = true;
     switch (which) {
-        case WHITE_BRUSH: o.kind = GdiKind::Brush; o.colour = RGB(255, 255, 255); break;
-        case LTGRAY_BRUSH: o.kind = GdiKind::Brush; o.colour = RGB(192, 192, 192); break;
-        case GRAY_BRUSH: o.kind = GdiKind::Brush; o.colour = RGB(128, 128, 128); break;
-        case DKGRAY_BRUSH: o.kind = GdiKind::Brush; o.colour = RGB(64, 64, 64); break;
-        case BLACK_BRUSH: o.kind = GdiKind::Brush; o.colour = RGB(0, 0, 0); break;
-        case NULL_BRUSH: o.kind = GdiKind::Brush; o.nullBrush = true; break;
-        case WHITE_PEN: o.kind = GdiKind::Pen; o.colour = RGB(255, 255, 255); break;
-        case BLACK_PEN: o.kind = GdiKind::Pen; o.colour = RGB(0, 0, 0); break;
-        case NULL_PEN: o.kind = GdiKind::Pen; o.penStyle = PS_NULL; break;
+        case WHITE_BRUSH:
+            o.kind = GdiKind::Brush;
+            o.colour = RGB(255, 255, 255);
+            break;
+        case LTGRAY_BRUSH:
+            o.kind = GdiKind::Brush;
+            o.colour = RGB(192, 192, 192);
+            break;
+        case GRAY_BRUSH:
+            o.kind = GdiKind::Brush;
+            o.colour = RGB(128, 128, 128);
+            break;
+        case DKGRAY_BRUSH:
+            o.kind = GdiKind::Brush;
+            o.colour = RGB(64, 64, 64);
+            break;
+        case BLACK_BRUSH:
+            o.kind = GdiKind::Brush;
+            o.colour = RGB(0, 0, 0);
+            break;
+        case NULL_BRUSH:
+            o.kind = GdiKind::Brush;
+            o.nullBrush = true;
+            break;
+        case WHITE_PEN:
+            o.kind = GdiKind::Pen;
+            o.colour = RGB(255, 255, 255);
+            break;
+        case BLACK_PEN:
+            o.kind = GdiKind::Pen;
+            o.colour = RGB(0, 0, 0);
+            break;
+        case NULL_PEN:
+            o.kind = GdiKind::Pen;
+            o.penStyle = PS_NULL;
+            break;
         case ANSI_FIXED_FONT:
         case ANSI_VAR_FONT:
         case SYSTEM_FONT:
@@ -43,22 +72,27 @@ HGDIOBJ MakeStock(int which) {
             o.kind = GdiKind::Font;
             o.logFont.lfHeight = which == SYSTEM_FONT ? 16 : -11;
             o.logFont.lfWeight = which == SYSTEM_FONT ? FW_BOLD : FW_NORMAL;
-            o.logFont.lfPitchAndFamily = which == ANSI_FIXED_FONT ? (FIXED_PITCH | FF_MODERN)
-                                                                  : (VARIABLE_PITCH | FF_SWISS);
+            o.logFont.lfPitchAndFamily =
+                which == ANSI_FIXED_FONT ? (FIXED_PITCH | FF_MODERN) : (VARIABLE_PITCH | FF_SWISS);
             std::strcpy(o.logFont.lfFaceName, which == ANSI_FIXED_FONT ? "Courier" : "System");
             o.font = FontFor(o.logFont);
             break;
         }
-        default: return 0;
+        default:
+            return 0;
     }
     return AddObject(std::move(o));
 }
 
 }  // namespace
 
-GdiObject* FindObject(HGDIOBJ object) { return O().objects.Find(object); }
+GdiObject* FindObject(HGDIOBJ object) {
+    return O().objects.Find(object);
+}
 
-HGDIOBJ AddGdiObject(GdiObject object) { return AddObject(std::move(object)); }
+HGDIOBJ AddGdiObject(GdiObject object) {
+    return AddObject(std::move(object));
+}
 
 HBITMAP MakeBitmap(QImage image) {
     GdiObject o{};
@@ -67,7 +101,9 @@ HBITMAP MakeBitmap(QImage image) {
     return AddObject(std::move(o));
 }
 
-HFONT StockSystemFont() { return GetStockObject(SYSTEM_FONT); }
+HFONT StockSystemFont() {
+    return GetStockObject(SYSTEM_FONT);
+}
 
 HBITMAP DefaultMemoryBitmap() {
     ObjectState& s = O();
@@ -146,7 +182,8 @@ int GetObject(HGDIOBJ object, int size, LPVOID out) {
             std::memcpy(out, &o->logFont, sizeof(LOGFONT));
             return sizeof(LOGFONT);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -171,8 +208,8 @@ HBRUSH CreatePatternBrush(HBITMAP pattern) {
     if (!b || b->kind != GdiKind::Bitmap || b->image.isNull()) return 0;
     GdiObject o{};
     o.kind = GdiKind::Brush;
-    o.pattern = b->image.width() > 8 || b->image.height() > 8 ? b->image.copy(0, 0, 8, 8)
-                                                               : b->image;
+    o.pattern =
+        b->image.width() > 8 || b->image.height() > 8 ? b->image.copy(0, 0, 8, 8) : b->image;
     return AddObject(std::move(o));
 }
 
@@ -206,7 +243,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
         const auto* p = static_cast<const BYTE*>(bits);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                if (p[y * stride + x / 8] & (0x80 >> (x % 8))) image.setPixel(x, y, qRgb(255, 255, 255));
+                if (p[y * stride + x / 8] & (0x80 >> (x % 8)))
+                    image.setPixel(x, y, qRgb(255, 255, 255));
     } else if (bits && bitsPerPixel == 32) {
         const auto* p = static_cast<const std::uint32_t*>(bits);
         for (int y = 0; y < height; ++y)

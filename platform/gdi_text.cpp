@@ -21,15 +21,19 @@ std::string Lower(const char* s, std::size_t max) {
 
 QString FamilyFor(const LOGFONT& lf) {
     const std::string face = Lower(lf.lfFaceName, LF_FACESIZE);
-    if (face == "times new roman" || face == "times" || face == "tms rmn") return "Liberation Serif";
+    if (face == "times new roman" || face == "times" || face == "tms rmn")
+        return "Liberation Serif";
     if (face == "ms sans serif" || face == "small fonts" || face == "system" || face == "arial" ||
         face == "helv" || face == "helvetica")
         return "Liberation Sans";
     if (face == "courier" || face == "courier new") return "Liberation Mono";
     switch (lf.lfPitchAndFamily & 0xF0) {
-        case FF_ROMAN: return "Liberation Serif";
-        case FF_MODERN: return "Liberation Mono";
-        default: break;
+        case FF_ROMAN:
+            return "Liberation Serif";
+        case FF_MODERN:
+            return "Liberation Mono";
+        default:
+            break;
     }
     if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH) return "Liberation Mono";
     if (!face.empty() && QFontDatabase::hasFamily(QString::fromUtf8(lf.lfFaceName)))
@@ -185,9 +189,12 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
     const QString s = QString::fromUtf8(Bytes(text, count));
     const int w = fm.horizontalAdvance(s);
     int x = rect->left, y = rect->top;
-    if (format & DT_CENTER) x = (rect->left + rect->right - w) / 2;
-    else if (format & DT_RIGHT) x = rect->right - w;
-    if ((format & DT_VCENTER) && (format & DT_SINGLELINE)) y = (rect->top + rect->bottom - fm.height()) / 2;
+    if (format & DT_CENTER)
+        x = (rect->left + rect->right - w) / 2;
+    else if (format & DT_RIGHT)
+        x = rect->right - w;
+    if ((format & DT_VCENTER) && (format & DT_SINGLELINE))
+        y = (rect->top + rect->bottom - fm.height()) / 2;
     const QByteArray bytes = Bytes(text, count);
     TextOut(dc, x, y, bytes.constData(), static_cast<int>(bytes.size()));
     return fm.height();

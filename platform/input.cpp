@@ -66,17 +66,24 @@ SavedKey* SlotFor(LPARAM lParam) {
 
 // The character a virtual key makes without a saved Qt event (keys posted by code).
 int CharacterForVirtualKey(UINT vk, bool ctrl, bool shift) {
-    if (vk >= 'A' && vk <= 'Z') return ctrl ? static_cast<int>(vk - 'A' + 1)
-                                            : static_cast<int>(shift ? vk : vk + 32);
+    if (vk >= 'A' && vk <= 'Z')
+        return ctrl ? static_cast<int>(vk - 'A' + 1) : static_cast<int>(shift ? vk : vk + 32);
     if (vk >= '0' && vk <= '9' && !ctrl) return static_cast<int>(vk);
     switch (vk) {
-        case VK_RETURN: return 13;
-        case VK_BACK: return 8;
-        case VK_TAB: return 9;
-        case VK_ESCAPE: return 27;
-        case VK_SPACE: return 32;
-        case VK_CANCEL: return ctrl ? 3 : -1;
-        default: return -1;
+        case VK_RETURN:
+            return 13;
+        case VK_BACK:
+            return 8;
+        case VK_TAB:
+            return 9;
+        case VK_ESCAPE:
+            return 27;
+        case VK_SPACE:
+            return 32;
+        case VK_CANCEL:
+            return ctrl ? 3 : -1;
+        default:
+            return -1;
     }
 }
 
@@ -87,35 +94,59 @@ UINT VirtualKeyFromQt(int key) {
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>('0' + (key - Qt::Key_0));
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
     switch (key) {
-        case Qt::Key_Cancel: return VK_CANCEL;
-        case Qt::Key_Backspace: return VK_BACK;
+        case Qt::Key_Cancel:
+            return VK_CANCEL;
+        case Qt::Key_Backspace:
+            return VK_BACK;
         case Qt::Key_Tab:
-        case Qt::Key_Backtab: return VK_TAB;
+        case Qt::Key_Backtab:
+            return VK_TAB;
         case Qt::Key_Return:
-        case Qt::Key_Enter: return VK_RETURN;
-        case Qt::Key_Shift: return VK_SHIFT;
-        case Qt::Key_Control: return VK_CONTROL;
-        case Qt::Key_Alt: return VK_MENU;
-        case Qt::Key_Pause: return VK_PAUSE;
-        case Qt::Key_Escape: return VK_ESCAPE;
-        case Qt::Key_Space: return VK_SPACE;
-        case Qt::Key_PageUp: return VK_PRIOR;
-        case Qt::Key_PageDown: return VK_NEXT;
-        case Qt::Key_End: return VK_END;
-        case Qt::Key_Home: return VK_HOME;
-        case Qt::Key_Left: return VK_LEFT;
-        case Qt::Key_Up: return VK_UP;
-        case Qt::Key_Right: return VK_RIGHT;
-        case Qt::Key_Down: return VK_DOWN;
-        case Qt::Key_Insert: return VK_INSERT;
-        case Qt::Key_Delete: return VK_DELETE;
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Shift:
+            return VK_SHIFT;
+        case Qt::Key_Control:
+            return VK_CONTROL;
+        case Qt::Key_Alt:
+            return VK_MENU;
+        case Qt::Key_Pause:
+            return VK_PAUSE;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_PageUp:
+            return VK_PRIOR;
+        case Qt::Key_PageDown:
+            return VK_NEXT;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Delete:
+            return VK_DELETE;
         case Qt::Key_Comma:
-        case Qt::Key_Less: return VK_OEM_COMMA;
+        case Qt::Key_Less:
+            return VK_OEM_COMMA;
         case Qt::Key_Period:
-        case Qt::Key_Greater: return VK_OEM_PERIOD;
+        case Qt::Key_Greater:
+            return VK_OEM_PERIOD;
         case Qt::Key_Minus:
-        case Qt::Key_Underscore: return VK_OEM_MINUS;
-        default: return 0;
+        case Qt::Key_Underscore:
+            return VK_OEM_MINUS;
+        default:
+            return 0;
     }
 }
 
@@ -125,21 +156,31 @@ int CharacterFor(int key, Qt::KeyboardModifiers mods, const QString& text) {
     if (ctrl && key >= Qt::Key_A && key <= Qt::Key_Z) return key - Qt::Key_A + 1;
     if (ctrl) {
         switch (key) {
-            case Qt::Key_BracketLeft: return 27;
-            case Qt::Key_Backslash: return 28;
-            case Qt::Key_BracketRight: return 29;
+            case Qt::Key_BracketLeft:
+                return 27;
+            case Qt::Key_Backslash:
+                return 28;
+            case Qt::Key_BracketRight:
+                return 29;
             case Qt::Key_Return:
-            case Qt::Key_Enter: return 10;  // Ctrl+Enter is line feed on the platform
-            default: return -1;
+            case Qt::Key_Enter:
+                return 10;  // Ctrl+Enter is line feed on the platform
+            default:
+                return -1;
         }
     }
     switch (key) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return 13;
-        case Qt::Key_Backspace: return 8;
-        case Qt::Key_Tab: return 9;
-        case Qt::Key_Escape: return 27;
-        default: break;
+        case Qt::Key_Enter:
+            return 13;
+        case Qt::Key_Backspace:
+            return 8;
+        case Qt::Key_Tab:
+            return 9;
+        case Qt::Key_Escape:
+            return 27;
+        default:
+            break;
     }
     if (text.isEmpty()) return -1;
     const QByteArray bytes = text.toUtf8();
@@ -147,7 +188,9 @@ int CharacterFor(int key, Qt::KeyboardModifiers mods, const QString& text) {
     return static_cast<unsigned char>(bytes[0]);
 }
 
-void NoteModifiers(Qt::KeyboardModifiers m) { I().modifiers = m; }
+void NoteModifiers(Qt::KeyboardModifiers m) {
+    I().modifiers = m;
+}
 
 bool FilterKey(QWidget* receiver, QKeyEvent* e) {
     InputState& s = I();
@@ -166,10 +209,9 @@ bool FilterKey(QWidget* receiver, QKeyEvent* e) {
     NoteModifiers(e->modifiers());
     const unsigned index = s.next++ & 0xFF;
     SavedKey& slot = s.saved[index];
-    slot.event = std::make_unique<QKeyEvent>(e->type(), e->key(), e->modifiers(),
-                                             e->nativeScanCode(), e->nativeVirtualKey(),
-                                             e->nativeModifiers(), e->text(), e->isAutoRepeat(),
-                                             static_cast<quint16>(e->count()));
+    slot.event = std::make_unique<QKeyEvent>(
+        e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
+        e->nativeModifiers(), e->text(), e->isAutoRepeat(), static_cast<quint16>(e->count()));
     slot.receiver = receiver;
     slot.character = ch;
     slot.typed = (ch >= 0x80) ? e->text().toUtf8() : QByteArray();
@@ -201,12 +243,14 @@ void ReplayKey(UINT message, LPARAM lParam) {
     s.replaying = true;
     QKeyEvent copy(slot->event->type(), slot->event->key(), slot->event->modifiers(),
                    slot->event->nativeScanCode(), slot->event->nativeVirtualKey(),
-                   slot->event->nativeModifiers(), slot->event->text(),
-                   slot->event->isAutoRepeat(), static_cast<quint16>(slot->event->count()));
+                   slot->event->nativeModifiers(), slot->event->text(), slot->event->isAutoRepeat(),
+                   static_cast<quint16>(slot->event->count()));
     QApplication::sendEvent(slot->receiver, &copy);
     s.replaying = false;
-    if (isChar || message == WM_KEYUP || message == WM_SYSKEYUP) slot->event.reset();
-    else if (isDown) slot->event.reset();
+    if (isChar || message == WM_KEYUP || message == WM_SYSKEYUP)
+        slot->event.reset();
+    else if (isDown)
+        slot->event.reset();
 }
 
 void NoteKeyMessage(const MSG& msg) {
@@ -255,10 +299,17 @@ short GetKeyState(int vk) {
     const Qt::KeyboardModifiers live = I().modifiers;
     bool down = false;
     switch (vk) {
-        case VK_CONTROL: down = (bits & kCtrl) || (live & Qt::ControlModifier); break;
-        case VK_SHIFT: down = (bits & kShift) || (live & Qt::ShiftModifier); break;
-        case VK_MENU: down = (bits & kAlt) || (live & Qt::AltModifier); break;
-        default: break;
+        case VK_CONTROL:
+            down = (bits & kCtrl) || (live & Qt::ControlModifier);
+            break;
+        case VK_SHIFT:
+            down = (bits & kShift) || (live & Qt::ShiftModifier);
+            break;
+        case VK_MENU:
+            down = (bits & kAlt) || (live & Qt::AltModifier);
+            break;
+        default:
+            break;
     }
     return down ? static_cast<short>(0x8000) : 0;
 }
@@ -292,27 +343,37 @@ int GetSystemMetrics(int index) {
         if (index == SM_CYFRAME) return std::max(1, frameY);
     }
     switch (index) {
-        case SM_CXSCREEN: return geometry.width();
-        case SM_CYSCREEN: return geometry.height();
+        case SM_CXSCREEN:
+            return geometry.width();
+        case SM_CYSCREEN:
+            return geometry.height();
         case SM_CXVSCROLL:
-        case SM_CYHSCROLL: return style->pixelMetric(QStyle::PM_ScrollBarExtent);
-        case SM_CYCAPTION: return style->pixelMetric(QStyle::PM_TitleBarHeight);
+        case SM_CYHSCROLL:
+            return style->pixelMetric(QStyle::PM_ScrollBarExtent);
+        case SM_CYCAPTION:
+            return style->pixelMetric(QStyle::PM_TitleBarHeight);
         case SM_CXBORDER:
-        case SM_CYBORDER: return 1;
+        case SM_CYBORDER:
+            return 1;
         case SM_CXFRAME:
-        case SM_CYFRAME: return std::max(1, style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth));
+        case SM_CYFRAME:
+            return std::max(1, style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth));
         case SM_CYMENU: {
             QMenuBar probe;
             probe.addMenu(QStringLiteral("&File"));
             return probe.sizeHint().height();
         }
         case SM_CXICON:
-        case SM_CYICON: return 32;
+        case SM_CYICON:
+            return 32;
         case SM_CXCURSOR:
-        case SM_CYCURSOR: return 32;
+        case SM_CYCURSOR:
+            return 32;
         case SM_CXMENUCHECK:
-        case SM_CYMENUCHECK: return style->pixelMetric(QStyle::PM_IndicatorWidth);
-        default: return 0;
+        case SM_CYMENUCHECK:
+            return style->pixelMetric(QStyle::PM_IndicatorWidth);
+        default:
+            return 0;
     }
 }
 
@@ -321,21 +382,44 @@ DWORD GetSysColor(int index) {
     const QPalette pal = QApplication::palette();
     QColor c;
     switch (index) {
-        case COLOR_WINDOW: c = pal.color(QPalette::Base); break;
+        case COLOR_WINDOW:
+            c = pal.color(QPalette::Base);
+            break;
         case COLOR_MENU:
         case COLOR_BTNFACE:
-        case COLOR_SCROLLBAR: c = pal.color(QPalette::Button); break;
+        case COLOR_SCROLLBAR:
+            c = pal.color(QPalette::Button);
+            break;
         case COLOR_WINDOWTEXT:
         case COLOR_MENUTEXT:
-        case COLOR_BTNTEXT: c = pal.color(QPalette::WindowText); break;
-        case COLOR_BTNSHADOW: c = pal.color(QPalette::Dark); break;
-        case COLOR_BTNHIGHLIGHT: c = pal.color(QPalette::Light); break;
-        case COLOR_GRAYTEXT: c = pal.color(QPalette::Disabled, QPalette::Text); break;
-        case COLOR_ACTIVECAPTION: c = pal.color(QPalette::Highlight); break;
-        case COLOR_INACTIVECAPTION: c = pal.color(QPalette::Mid); break;
-        case COLOR_BACKGROUND: c = pal.color(QPalette::Window); break;
-        case COLOR_WINDOWFRAME: c = Qt::black; break;
-        default: c = pal.color(QPalette::Window); break;
+        case COLOR_BTNTEXT:
+            c = pal.color(QPalette::WindowText);
+            break;
+        case COLOR_BTNSHADOW:
+            c = pal.color(QPalette::Dark);
+            break;
+        case COLOR_BTNHIGHLIGHT:
+            c = pal.color(QPalette::Light);
+            break;
+        case COLOR_GRAYTEXT:
+            c = pal.color(QPalette::Disabled, QPalette::Text);
+            break;
+        case COLOR_ACTIVECAPTION:
+            c = pal.color(QPalette::Highlight);
+            break;
+        case COLOR_INACTIVECAPTION:
+            c = pal.color(QPalette::Mid);
+            break;
+        case COLOR_BACKGROUND:
+            c = pal.color(QPalette::Window);
+            break;
+        case COLOR_WINDOWFRAME:
+            c = Qt::black;
+            break;
+        default:
+            c = pal.color(QPalette::Window);
+            break;
     }
-    return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
+    return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()),
+               static_cast<BYTE>(c.blue()));
 }

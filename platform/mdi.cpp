@@ -39,9 +39,13 @@ ClientState* StateOf(HWND client) {
     return it == Clients().end() ? nullptr : &it->second;
 }
 
-QMdiArea* AreaOf(HWND client) { return qobject_cast<QMdiArea*>(ClientWidget(client)); }
+QMdiArea* AreaOf(HWND client) {
+    return qobject_cast<QMdiArea*>(ClientWidget(client));
+}
 
-HWND FrameOf(HWND client) { return GetParent(client); }
+HWND FrameOf(HWND client) {
+    return GetParent(client);
+}
 
 // The sub-window refuses to close itself: the program decides through WM_SYSCOMMAND.
 class SubWindow : public QMdiSubWindow {
@@ -117,7 +121,8 @@ void UpdateFrameCaption(HWND client) {
     QString caption = QString::fromUtf8(frame->text.data(), static_cast<int>(frame->text.size()));
     if (s->active && IsZoomed(s->active)) {
         WindowRecord* c = FindWindowRecord(s->active);
-        caption += QStringLiteral(" - [") + QString::fromUtf8(c->text.data(), static_cast<int>(c->text.size())) +
+        caption += QStringLiteral(" - [") +
+                   QString::fromUtf8(c->text.data(), static_cast<int>(c->text.size())) +
                    QStringLiteral("]");
     }
     frame->widget->setWindowTitle(caption);
@@ -126,7 +131,8 @@ void UpdateFrameCaption(HWND client) {
 void Activate(HWND client, HWND child) {
     ClientState* s = StateOf(client);
     if (!s || s->activating || child == s->active) return;
-    if (child && std::find(s->children.begin(), s->children.end(), child) == s->children.end()) return;
+    if (child && std::find(s->children.begin(), s->children.end(), child) == s->children.end())
+        return;
     s->activating = true;
     const HWND previous = s->active;
     s->active = child;
@@ -137,9 +143,11 @@ void Activate(HWND client, HWND child) {
             if (QMdiSubWindow* sub = Subs()[child]) area->setActiveSubWindow(sub);
     }
     if (previous && IsWindow(previous))
-        SendMessage(previous, WM_MDIACTIVATE, 0, MAKELPARAM(static_cast<WORD>(child), static_cast<WORD>(previous)));
+        SendMessage(previous, WM_MDIACTIVATE, 0,
+                    MAKELPARAM(static_cast<WORD>(child), static_cast<WORD>(previous)));
     if (child && IsWindow(child)) {
-        SendMessage(child, WM_MDIACTIVATE, 1, MAKELPARAM(static_cast<WORD>(child), static_cast<WORD>(previous)));
+        SendMessage(child, WM_MDIACTIVATE, 1,
+                    MAKELPARAM(static_cast<WORD>(child), static_cast<WORD>(previous)));
         SetFocus(child);
     }
     if ((s = StateOf(client)) != nullptr) {
@@ -206,7 +214,8 @@ void Cascade(HWND client, bool skipDisabled) {
     const int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
     const QSize room = area->viewport()->size();
     const int n = static_cast<int>(list.size());
-    const int w = std::max(100, room.width() - step * (n - 1)), h = std::max(60, room.height() - step * (n - 1));
+    const int w = std::max(100, room.width() - step * (n - 1)),
+              h = std::max(60, room.height() - step * (n - 1));
     // the active child ends on top
     std::vector<HWND> ordered(list.rbegin(), list.rend());
     int i = 0;
@@ -290,7 +299,8 @@ HWND CreateChild(HWND client, const MDICREATESTRUCT* mc) {
         sub->setWidget(w->client);
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         sub->setWindowTitle(QString::fromUtf8(w->text.data(), static_cast<int>(w->text.size())));
-        if (const QIcon* icon = IconObject(w->cls ? w->cls->wc.hIcon : 0)) sub->setWindowIcon(*icon);
+        if (const QIcon* icon = IconObject(w->cls ? w->cls->wc.hIcon : 0))
+            sub->setWindowIcon(*icon);
         area->addSubWindow(sub);
         Subs()[child] = sub;
         s->children.push_back(child);
@@ -349,15 +359,25 @@ LRESULT MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
-        case WM_DESTROY: return 0;
-        case WM_NCDESTROY: Clients().erase(client); return 0;
-        case WM_MDICREATE: return static_cast<LRESULT>(CreateChild(client, reinterpret_cast<MDICREATESTRUCT*>(lParam)));
-        case WM_MDIDESTROY: DestroyChild(client, static_cast<HWND>(wParam)); return 0;
-        case WM_MDIACTIVATE: Activate(client, static_cast<HWND>(wParam)); return 0;
+        case WM_DESTROY:
+            return 0;
+        case WM_NCDESTROY:
+            Clients().erase(client);
+            return 0;
+        case WM_MDICREATE:
+            return static_cast<LRESULT>(
+                CreateChild(client, reinterpret_cast<MDICREATESTRUCT*>(lParam)));
+        case WM_MDIDESTROY:
+            DestroyChild(client, static_cast<HWND>(wParam));
+            return 0;
+        case WM_MDIACTIVATE:
+            Activate(client, static_cast<HWND>(wParam));
+            return 0;
         case WM_MDIGETACTIVE: {
             if (!s) return 0;
             const HWND a = IsWindow(s->active) ? s->active : 0;
-            return static_cast<LRESULT>(MAKELPARAM(static_cast<WORD>(a), static_cast<WORD>(a && IsZoomed(a))));
+            return static_cast<LRESULT>(
+                MAKELPARAM(static_cast<WORD>(a), static_cast<WORD>(a && IsZoomed(a))));
         }
         case WM_MDINEXT: {
             if (!s || s->zorder.size() < 2) return 0;
@@ -366,11 +386,21 @@ LRESULT MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
             Activate(client, target);
             return 0;
         }
-        case WM_MDIMAXIMIZE: ShowWindow(static_cast<HWND>(wParam), SW_MAXIMIZE); return 0;
-        case WM_MDIRESTORE: ShowWindow(static_cast<HWND>(wParam), SW_RESTORE); return 0;
-        case WM_MDICASCADE: Cascade(client, wParam & MDITILE_SKIPDISABLED); return 1;
-        case WM_MDITILE: Tile(client, static_cast<UINT>(wParam)); return 1;
-        case WM_MDIICONARRANGE: ArrangeIcons(client); return 0;
+        case WM_MDIMAXIMIZE:
+            ShowWindow(static_cast<HWND>(wParam), SW_MAXIMIZE);
+            return 0;
+        case WM_MDIRESTORE:
+            ShowWindow(static_cast<HWND>(wParam), SW_RESTORE);
+            return 0;
+        case WM_MDICASCADE:
+            Cascade(client, wParam & MDITILE_SKIPDISABLED);
+            return 1;
+        case WM_MDITILE:
+            Tile(client, static_cast<UINT>(wParam));
+            return 1;
+        case WM_MDIICONARRANGE:
+            ArrangeIcons(client);
+            return 0;
         case WM_MDISETMENU: {
             if (!s) return 0;
             const HWND frame = FrameOf(client);
@@ -383,7 +413,8 @@ LRESULT MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
             SubWindow::MaximisedChanged(client);
             return static_cast<LRESULT>(old);
         }
-        default: return DefWindowProc(client, message, wParam, lParam);
+        default:
+            return DefWindowProc(client, message, wParam, lParam);
     }
 }
 
@@ -483,7 +514,8 @@ LRESULT DefFrameProc(HWND frame, HWND client, UINT message, WPARAM wParam, LPARA
             UpdateFrameCaption(client);
             return r;
         }
-        default: break;
+        default:
+            break;
     }
     return DefWindowProc(frame, message, wParam, lParam);
 }
@@ -493,23 +525,41 @@ LRESULT DefMDIChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam) 
     if (!w) return 0;
     const HWND client = w->mdiClient;
     switch (message) {
-        case WM_CLOSE: SendMessage(client, WM_MDIDESTROY, child, 0); return 0;
+        case WM_CLOSE:
+            SendMessage(client, WM_MDIDESTROY, child, 0);
+            return 0;
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE: SendMessage(child, WM_CLOSE, 0, 0); return 0;
-                case SC_MAXIMIZE: ShowWindow(child, SW_MAXIMIZE); return 0;
-                case SC_MINIMIZE: ShowWindow(child, SW_MINIMIZE); return 0;
-                case SC_RESTORE: ShowWindow(child, SW_RESTORE); return 0;
-                case SC_NEXTWINDOW: SendMessage(client, WM_MDINEXT, child, 0); return 0;
-                case SC_PREVWINDOW: SendMessage(client, WM_MDINEXT, child, 1); return 0;
-                default: return 0;
+                case SC_CLOSE:
+                    SendMessage(child, WM_CLOSE, 0, 0);
+                    return 0;
+                case SC_MAXIMIZE:
+                    ShowWindow(child, SW_MAXIMIZE);
+                    return 0;
+                case SC_MINIMIZE:
+                    ShowWindow(child, SW_MINIMIZE);
+                    return 0;
+                case SC_RESTORE:
+                    ShowWindow(child, SW_RESTORE);
+                    return 0;
+                case SC_NEXTWINDOW:
+                    SendMessage(client, WM_MDINEXT, child, 0);
+                    return 0;
+                case SC_PREVWINDOW:
+                    SendMessage(client, WM_MDINEXT, child, 1);
+                    return 0;
+                default:
+                    return 0;
             }
-        case WM_CHILDACTIVATE: Activate(client, child); return 0;
+        case WM_CHILDACTIVATE:
+            Activate(client, child);
+            return 0;
         case WM_SETTEXT: {
             const LRESULT r = DefWindowProc(child, message, wParam, lParam);
             return r;
         }
-        default: return DefWindowProc(child, message, wParam, lParam);
+        default:
+            return DefWindowProc(child, message, wParam, lParam);
     }
 }
 
@@ -523,7 +573,8 @@ BOOL TranslateMDISysAccel(HWND client, MSG* msg) {
     if (!s->active) return FALSE;
     if (alt && !ctrl && msg->wParam == VK_OEM_MINUS) {
         // Alt+- opens the active child's system menu
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(MdiSubWindowOf(s->active))) sub->showSystemMenu();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(MdiSubWindowOf(s->active)))
+            sub->showSystemMenu();
         return TRUE;
     }
     if (!ctrl) return FALSE;

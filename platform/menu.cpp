@@ -37,7 +37,9 @@ HandleTable<Menu>& Menus() {
     return t;
 }
 
-Menu* Find(HMENU h) { return Menus().Find(h); }
+Menu* Find(HMENU h) {
+    return Menus().Find(h);
+}
 
 HMENU NewMenu(bool popup) {
     auto m = std::make_unique<Menu>();
@@ -75,7 +77,9 @@ HMENU Root(HMENU h) {
     return h;
 }
 
-QString Shown(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
+QString Shown(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
 
 QIcon CheckIcon(const MenuItem& item) {
     const HBITMAP b = (item.flags & MF_CHECKED) ? item.checked : item.unchecked;
@@ -232,8 +236,12 @@ HMENU LoadMenu(HINSTANCE instance, LPCSTR name) {
     return Build(p, e->size ? items + e->size : nullptr, false, 0, 0);
 }
 
-HMENU CreateMenu() { return NewMenu(false); }
-HMENU CreatePopupMenu() { return NewMenu(true); }
+HMENU CreateMenu() {
+    return NewMenu(false);
+}
+HMENU CreatePopupMenu() {
+    return NewMenu(true);
+}
 
 BOOL DestroyMenu(HMENU menu) {
     Menu* m = Find(menu);
@@ -308,7 +316,8 @@ int GetMenuItemCount(HMENU menu) {
 
 UINT GetMenuItemID(HMENU menu, int position) {
     Menu* m = Find(menu);
-    if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size()) return 0xFFFFFFFF;
+    if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size())
+        return 0xFFFFFFFF;
     const MenuItem& i = m->items[static_cast<std::size_t>(position)];
     return i.popup ? 0xFFFFFFFF : i.id;
 }
@@ -370,7 +379,9 @@ LONG GetMenuCheckMarkDimensions() {
 
 namespace vell::platform {
 // Items the MDI client keeps in the window popup.
-void RefreshMenu(HMENU menu) { RefreshWindowsShowing(menu); }
+void RefreshMenu(HMENU menu) {
+    RefreshWindowsShowing(menu);
+}
 }  // namespace vell::platform
 
 std::string vell::testing::MenuBarText(HWND window) {
@@ -400,7 +411,8 @@ bool vell::testing::ChooseMenuItem(HWND window, UINT id) {
     }
     // a maximised MDI child's system commands beside the menus
     auto* frame = dynamic_cast<FrameWindow*>(w->widget.data());
-    QWidget* corner = frame && frame->MenuBar() ? frame->MenuBar()->cornerWidget(Qt::TopLeftCorner) : nullptr;
+    QWidget* corner =
+        frame && frame->MenuBar() ? frame->MenuBar()->cornerWidget(Qt::TopLeftCorner) : nullptr;
     if (!corner || i) return false;
     for (QAction* a : corner->findChildren<QAction*>())
         if (a->data().isValid() && a->data().toUInt() == id && a->isEnabled()) {

@@ -241,8 +241,10 @@ bool TakeTimer(MSG* msg, HWND window, UINT first, UINT last, bool remove) {
     const auto now = Clock::now();
     for (Timer& t : q.timers) {
         if (t.due > now || t.dispatching) continue;
-        QueuedMessage m{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), NowMs(),
-                        q.lastCursor.load(), 0};
+        QueuedMessage m{t.window, WM_TIMER,
+                        t.id,     reinterpret_cast<LPARAM>(t.proc),
+                        NowMs(),  q.lastCursor.load(),
+                        0};
         if (!MessageMatches(m, window, first, last)) continue;
         *msg = ToMsg(m);
         if (remove) t.due = now + std::chrono::milliseconds(t.interval);  // late ones coalesce
@@ -278,9 +280,13 @@ bool IsGuiThread() {
     return q.guiThread.load() == std::this_thread::get_id();
 }
 
-void ClaimGuiThread() { EnsureGuiThread(); }
+void ClaimGuiThread() {
+    EnsureGuiThread();
+}
 
-void SetEventDispatcher(QAbstractEventDispatcher* dispatcher) { Q().dispatcher.store(dispatcher); }
+void SetEventDispatcher(QAbstractEventDispatcher* dispatcher) {
+    Q().dispatcher.store(dispatcher);
+}
 
 void WakeGuiThread() {
     QueueState& q = Q();
@@ -312,7 +318,9 @@ void PostFrontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, D
     q.queue.push_front({window, message, wParam, lParam, time, q.lastCursor.load(), 0});
 }
 
-long LastNotedCursor() { return Q().lastCursor.load(); }
+long LastNotedCursor() {
+    return Q().lastCursor.load();
+}
 
 void NoteCursor(int x, int y) {
     Q().lastCursor.store(static_cast<long>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))));
@@ -396,8 +404,8 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         const int slot = ClaimSlot(window);
         if (slot > 0) {
             CoalesceSlot& s = q.coalesce[slot - 1];
-            const std::uint64_t v = (static_cast<std::uint64_t>(wParam) << 32) |
-                                    static_cast<std::uint32_t>(lParam);
+            const std::uint64_t v =
+                (static_cast<std::uint64_t>(wParam) << 32) | static_cast<std::uint32_t>(lParam);
             s.value.store(v, std::memory_order_release);
             if (s.pending.exchange(true, std::memory_order_acq_rel)) {
                 WakeGuiThread();
@@ -460,7 +468,9 @@ BOOL WaitMessage() {
     return TRUE;
 }
 
-DWORD GetMessageTime() { return Q().messageTime; }
+DWORD GetMessageTime() {
+    return Q().messageTime;
+}
 
 namespace {
 // Marks a timer as being handled for as long as the object lives.

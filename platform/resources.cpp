@@ -25,7 +25,8 @@ std::string NameKey(LPCSTR name) {
     if (!name) return {};
     if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
     std::string out;
-    for (const char* p = name; *p; ++p) out += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    for (const char* p = name; *p; ++p)
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
     return out;
 }
 
@@ -75,10 +76,14 @@ QImage ImageOf(const ResourceEntry& e) {
 
 Qt::CursorShape SystemCursorShape(std::uintptr_t id) {
     switch (id) {
-        case 32513: return Qt::IBeamCursor;
-        case 32514: return Qt::WaitCursor;
-        case 32515: return Qt::CrossCursor;
-        default: return Qt::ArrowCursor;
+        case 32513:
+            return Qt::IBeamCursor;
+        case 32514:
+            return Qt::WaitCursor;
+        case 32515:
+            return Qt::CrossCursor;
+        default:
+            return Qt::ArrowCursor;
     }
 }
 
@@ -108,7 +113,9 @@ void ApplyClassCursor(HWND window) {
 
 using namespace vell::platform;
 
-HINSTANCE GetModuleHandle(LPCSTR) { return kProgramInstance; }
+HINSTANCE GetModuleHandle(LPCSTR) {
+    return kProgramInstance;
+}
 
 void RegisterResources(const ResourceEntry* entries, std::size_t count) {
     if (!entries) return;
@@ -142,8 +149,9 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
         const auto id = reinterpret_cast<std::uintptr_t>(name);
         if (id < 32512 || id > 32515) return 0;
         auto& slot = s.cursors[id];
-        if (!slot) slot = Cursors().Add(std::make_unique<CursorRecord>(
-                          CursorRecord{QCursor(SystemCursorShape(id)), true}));
+        if (!slot)
+            slot = Cursors().Add(
+                std::make_unique<CursorRecord>(CursorRecord{QCursor(SystemCursorShape(id)), true}));
         return slot;
     }
     const std::string key = NameKey(name);
@@ -167,8 +175,8 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
         if (id < 32512 || id > 32516) return 0;
         auto& slot = s.icons[id];
         if (!slot) {
-            QStyle::StandardPixmap which = id == 32515 ? QStyle::SP_MessageBoxWarning
-                                                       : QStyle::SP_DesktopIcon;
+            QStyle::StandardPixmap which =
+                id == 32515 ? QStyle::SP_MessageBoxWarning : QStyle::SP_DesktopIcon;
             slot = Icons().Add(std::make_unique<IconRecord>(
                 IconRecord{QApplication::style()->standardIcon(which), true}));
         }

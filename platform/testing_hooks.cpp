@@ -4,8 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "platform/testing.h"
 #include "platform/message_queue_internal.h"
+#include "platform/testing.h"
 #include "platform/window_private.h"
 
 namespace vell::platform {
@@ -20,26 +20,46 @@ int QtKeyFor(UINT vk) {
     if (vk >= '0' && vk <= '9') return Qt::Key_0 + static_cast<int>(vk - '0');
     if (vk >= VK_F1 && vk < VK_F1 + 24) return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
     switch (vk) {
-        case VK_CANCEL: return Qt::Key_Cancel;
-        case VK_BACK: return Qt::Key_Backspace;
-        case VK_TAB: return Qt::Key_Tab;
-        case VK_RETURN: return Qt::Key_Return;
-        case VK_ESCAPE: return Qt::Key_Escape;
-        case VK_SPACE: return Qt::Key_Space;
-        case VK_PRIOR: return Qt::Key_PageUp;
-        case VK_NEXT: return Qt::Key_PageDown;
-        case VK_END: return Qt::Key_End;
-        case VK_HOME: return Qt::Key_Home;
-        case VK_LEFT: return Qt::Key_Left;
-        case VK_UP: return Qt::Key_Up;
-        case VK_RIGHT: return Qt::Key_Right;
-        case VK_DOWN: return Qt::Key_Down;
-        case VK_INSERT: return Qt::Key_Insert;
-        case VK_DELETE: return Qt::Key_Delete;
-        case VK_OEM_COMMA: return Qt::Key_Comma;
-        case VK_OEM_PERIOD: return Qt::Key_Period;
-        case VK_OEM_MINUS: return Qt::Key_Minus;
-        default: return 0;
+        case VK_CANCEL:
+            return Qt::Key_Cancel;
+        case VK_BACK:
+            return Qt::Key_Backspace;
+        case VK_TAB:
+            return Qt::Key_Tab;
+        case VK_RETURN:
+            return Qt::Key_Return;
+        case VK_ESCAPE:
+            return Qt::Key_Escape;
+        case VK_SPACE:
+            return Qt::Key_Space;
+        case VK_PRIOR:
+            return Qt::Key_PageUp;
+        case VK_NEXT:
+            return Qt::Key_PageDown;
+        case VK_END:
+            return Qt::Key_End;
+        case VK_HOME:
+            return Qt::Key_Home;
+        case VK_LEFT:
+            return Qt::Key_Left;
+        case VK_UP:
+            return Qt::Key_Up;
+        case VK_RIGHT:
+            return Qt::Key_Right;
+        case VK_DOWN:
+            return Qt::Key_Down;
+        case VK_INSERT:
+            return Qt::Key_Insert;
+        case VK_DELETE:
+            return Qt::Key_Delete;
+        case VK_OEM_COMMA:
+            return Qt::Key_Comma;
+        case VK_OEM_PERIOD:
+            return Qt::Key_Period;
+        case VK_OEM_MINUS:
+            return Qt::Key_Minus;
+        default:
+            return 0;
     }
 }
 
@@ -90,7 +110,8 @@ void vell::testing::InjectDoubleClick(HWND window, int x, int y, int button) {
     InjectMouseRelease(window, x, y, button);
 }
 
-void vell::testing::InjectKey(HWND window, UINT vk, bool ctrl, bool shift, bool alt, const char* text) {
+void vell::testing::InjectKey(HWND window, UINT vk, bool ctrl, bool shift, bool alt,
+                              const char* text) {
     QWidget* target = ClientWidget(window);
     if (!target) return;
     if (QWidget* focus = QApplication::focusWidget(); focus && WindowFromWidget(focus) == window)

@@ -59,7 +59,9 @@ std::string ClassKey(LPCSTR name) {
     return out;
 }
 
-QString Shown(const std::string& bytes) { return QString::fromUtf8(bytes.data(), bytes.size()); }
+QString Shown(const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), bytes.size());
+}
 
 struct QtEventScope {
     QtEventScope() { ++S().qtEventDepth; }
@@ -86,7 +88,7 @@ WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
 }
 
 UINT ButtonMessage(Qt::MouseButton b, int kind) {  // kind 0 down, 1 up, 2 double
-    const UINT base = b == Qt::RightButton ? WM_RBUTTONDOWN
+    const UINT base = b == Qt::RightButton    ? WM_RBUTTONDOWN
                       : b == Qt::MiddleButton ? WM_MBUTTONDOWN
                                               : WM_LBUTTONDOWN;
     return base + static_cast<UINT>(kind);
@@ -136,16 +138,25 @@ void ClientArea::Mouse(QMouseEvent* e, int kind) {
         return;
     }
     if (kind == 2 && !(t->cls && (t->cls->wc.style & CS_DBLCLKS))) kind = 0;  // a second press
-    if (kind == 1) keys &= ~static_cast<WPARAM>(e->button() == Qt::LeftButton    ? MK_LBUTTON
-                                                : e->button() == Qt::RightButton ? MK_RBUTTON
-                                                                                 : MK_MBUTTON);
+    if (kind == 1)
+        keys &= ~static_cast<WPARAM>(e->button() == Qt::LeftButton    ? MK_LBUTTON
+                                     : e->button() == Qt::RightButton ? MK_RBUTTON
+                                                                      : MK_MBUTTON);
     PostInputMessage(target, ButtonMessage(e->button(), kind), keys, pos);
 }
 
-void ClientArea::mousePressEvent(QMouseEvent* e) { Mouse(e, 0); }
-void ClientArea::mouseReleaseEvent(QMouseEvent* e) { Mouse(e, 1); }
-void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) { Mouse(e, 2); }
-void ClientArea::mouseMoveEvent(QMouseEvent* e) { Mouse(e, -1); }
+void ClientArea::mousePressEvent(QMouseEvent* e) {
+    Mouse(e, 0);
+}
+void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
+    Mouse(e, 1);
+}
+void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
+    Mouse(e, 2);
+}
+void ClientArea::mouseMoveEvent(QMouseEvent* e) {
+    Mouse(e, -1);
+}
 
 FrameWindow::FrameWindow(HWND window) : QWidget(nullptr), window_(window) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -180,7 +191,8 @@ void FrameWindow::resizeEvent(QResizeEvent*) {
     QtEventScope scope;
     LayOut();
     // the user's resizing becomes the size a later show keeps
-    if (WindowRecord* w = FindWindowRecord(window_); w && isVisible() && frameGeometry() != geometry()) {
+    if (WindowRecord* w = FindWindowRecord(window_);
+        w && isVisible() && frameGeometry() != geometry()) {
         w->width = frameGeometry().width();
         w->height = frameGeometry().height();
     }
@@ -223,8 +235,7 @@ namespace {
 class KeyFilter : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
-            return false;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
         auto* widget = qobject_cast<QWidget*>(receiver);
         if (!widget) return false;
         return FilterKey(widget, static_cast<QKeyEvent*>(event));
@@ -233,7 +244,9 @@ public:
 
 }  // namespace
 
-bool HaveApplication() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool HaveApplication() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 QApplication* EnsureApplication() {
     WindowState& s = S();
@@ -248,8 +261,9 @@ QApplication* EnsureApplication() {
                 // XWayland lets top-level windows be placed (the palette beside the frame)
                 setenv("QT_QPA_PLATFORM", "xcb", 0);
             } else if (!wayland) {
-                std::fprintf(stderr, "vellumtide: no display (DISPLAY or WAYLAND_DISPLAY); "
-                                     "windows are not shown\n");
+                std::fprintf(stderr,
+                             "vellumtide: no display (DISPLAY or WAYLAND_DISPLAY); "
+                             "windows are not shown\n");
                 setenv("QT_QPA_PLATFORM", "offscreen", 0);
             }
         }
@@ -297,7 +311,8 @@ WindowRecord* FindWindowRecord(HWND window) {
 HWND WindowFromWidget(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         const QVariant v = w->property("vellWindow");
-        if (v.isValid() && IsWindow(static_cast<HWND>(v.toUInt()))) return static_cast<HWND>(v.toUInt());
+        if (v.isValid() && IsWindow(static_cast<HWND>(v.toUInt())))
+            return static_cast<HWND>(v.toUInt());
         // a Qt window of its own (a message box over a frame) is not part of ours
         if (w->isWindow()) return 0;
     }
@@ -343,7 +358,9 @@ void RegisterSystemClass(const char* name, WNDPROC proc,
     S().systemClasses[ClassKey(name)] = std::move(c);
 }
 
-SystemClassRegistrar::SystemClassRegistrar(void (*registerFn)()) { registerFn(); }
+SystemClassRegistrar::SystemClassRegistrar(void (*registerFn)()) {
+    registerFn();
+}
 
 WindowClass* FindClass(LPCSTR name) {
     const std::string key = ClassKey(name);
@@ -374,7 +391,9 @@ QMargins Decorations(const WindowRecord& w) {
     return {fx, fy + GetSystemMetrics(SM_CYCAPTION) + mh, fx, fy};
 }
 
-bool IsTopLevel(const WindowRecord& w) { return !(w.style & WS_CHILD) && !w.isMdiChild; }
+bool IsTopLevel(const WindowRecord& w) {
+    return !(w.style & WS_CHILD) && !w.isMdiChild;
+}
 
 }  // namespace
 
@@ -404,7 +423,7 @@ void ClientResized(HWND window, bool stateChange) {
     const QSize size = w->client->size();
     QWidget* outer = OuterWidget(*w);
     const bool minimised = outer && outer->isMinimized();
-    UINT kind = minimised ? SIZE_MINIMIZED
+    UINT kind = minimised                         ? SIZE_MINIMIZED
                 : (outer && outer->isMaximized()) ? SIZE_MAXIMIZED
                                                   : SIZE_RESTORED;
     if (size == w->image.size() && !stateChange) return;
@@ -680,8 +699,8 @@ int GetClassName(HWND window, LPSTR buffer, int size) {
     return len;
 }
 
-HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
+HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
     CreateArgs a;
     a.className = className;
     a.title = title;
@@ -726,7 +745,9 @@ BOOL DestroyWindow(HWND window) {
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return FindWindowRecord(window) != nullptr; }
+BOOL IsWindow(HWND window) {
+    return FindWindowRecord(window) != nullptr;
+}
 
 HWND GetParent(HWND window) {
     WindowRecord* w = FindWindowRecord(window);
@@ -738,8 +759,10 @@ HWND GetWindow(HWND window, UINT relation) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w) return 0;
     switch (relation) {
-        case GW_CHILD: return w->children.empty() ? 0 : w->children.front();
-        case GW_OWNER: return w->owner;
+        case GW_CHILD:
+            return w->children.empty() ? 0 : w->children.front();
+        case GW_OWNER:
+            return w->owner;
         case GW_HWNDNEXT:
         case GW_HWNDFIRST: {
             WindowRecord* p = FindWindowRecord(w->parent);
@@ -748,7 +771,8 @@ HWND GetWindow(HWND window, UINT relation) {
             auto it = std::find(p->children.begin(), p->children.end(), window);
             return (it == p->children.end() || ++it == p->children.end()) ? 0 : *it;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -780,8 +804,11 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w) return 0;
     switch (message) {
-        case WM_NCCREATE: return TRUE;
-        case WM_CLOSE: DestroyWindow(window); return 0;
+        case WM_NCCREATE:
+            return TRUE;
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
         case WM_PAINT: {
             PAINTSTRUCT ps;
             BeginPaint(window, &ps);
@@ -794,33 +821,51 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!ok) return 0;
             RECT r;
             GetClientRect(window, &r);
-            HBRUSH b = CreateSolidBrush(RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()),
-                                            static_cast<BYTE>(c.blue())));
+            HBRUSH b =
+                CreateSolidBrush(RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()),
+                                     static_cast<BYTE>(c.blue())));
             FillRect(static_cast<HDC>(wParam), &r, b);
             DeleteObject(b);
             return 1;
         }
-        case WM_SETTEXT: return SetWindowText(window, reinterpret_cast<LPCSTR>(lParam));
+        case WM_SETTEXT:
+            return SetWindowText(window, reinterpret_cast<LPCSTR>(lParam));
         case WM_GETTEXT:
             return GetWindowText(window, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(w->text.size());
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                case SC_CLOSE: SendMessage(window, WM_CLOSE, 0, 0); return 0;
-                case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); return 0;
-                case SC_MAXIMIZE: ShowWindow(window, SW_MAXIMIZE); return 0;
-                case SC_RESTORE: ShowWindow(window, SW_RESTORE); return 0;
-                default: return 0;
+                case SC_CLOSE:
+                    SendMessage(window, WM_CLOSE, 0, 0);
+                    return 0;
+                case SC_MINIMIZE:
+                    ShowWindow(window, SW_MINIMIZE);
+                    return 0;
+                case SC_MAXIMIZE:
+                    ShowWindow(window, SW_MAXIMIZE);
+                    return 0;
+                case SC_RESTORE:
+                    ShowWindow(window, SW_RESTORE);
+                    return 0;
+                default:
+                    return 0;
             }
-        case WM_SETCURSOR: ApplyClassCursor(window); return TRUE;
-        case WM_MOUSEACTIVATE: return 1;
+        case WM_SETCURSOR:
+            ApplyClassCursor(window);
+            return TRUE;
+        case WM_MOUSEACTIVATE:
+            return 1;
         case WM_KEYDOWN:
         case WM_KEYUP:
         case WM_CHAR:
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
-        case WM_SYSCHAR: ReplayKey(message, lParam); return 0;
-        default: return 0;
+        case WM_SYSCHAR:
+            ReplayKey(message, lParam);
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -828,12 +873,17 @@ std::intptr_t GetWindowLongPtr(HWND window, int index) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w) return 0;
     switch (index) {
-        case GWL_WNDPROC: return reinterpret_cast<std::intptr_t>(w->proc);
-        case GWL_ID: return w->id;
-        case GWL_STYLE: return static_cast<std::intptr_t>(w->style);
-        case GWL_USERDATA: return w->userData;
+        case GWL_WNDPROC:
+            return reinterpret_cast<std::intptr_t>(w->proc);
+        case GWL_ID:
+            return w->id;
+        case GWL_STYLE:
+            return static_cast<std::intptr_t>(w->style);
+        case GWL_USERDATA:
+            return w->userData;
         default: {
-            if (index < 0 || static_cast<std::size_t>(index) + sizeof(std::intptr_t) > w->extra.size())
+            if (index < 0 ||
+                static_cast<std::size_t>(index) + sizeof(std::intptr_t) > w->extra.size())
                 return 0;
             std::intptr_t v;
             std::memcpy(&v, w->extra.data() + index, sizeof v);
@@ -847,10 +897,18 @@ std::intptr_t SetWindowLongPtr(HWND window, int index, std::intptr_t value) {
     if (!w) return 0;
     const std::intptr_t old = GetWindowLongPtr(window, index);
     switch (index) {
-        case GWL_WNDPROC: w->proc = reinterpret_cast<WNDPROC>(value); break;
-        case GWL_ID: w->id = static_cast<int>(value); break;
-        case GWL_STYLE: w->style = static_cast<DWORD>(value); break;
-        case GWL_USERDATA: w->userData = value; break;
+        case GWL_WNDPROC:
+            w->proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        case GWL_ID:
+            w->id = static_cast<int>(value);
+            break;
+        case GWL_STYLE:
+            w->style = static_cast<DWORD>(value);
+            break;
+        case GWL_USERDATA:
+            w->userData = value;
+            break;
         default:
             if (index < 0 || static_cast<std::size_t>(index) + sizeof(value) > w->extra.size())
                 return 0;
@@ -879,11 +937,16 @@ std::intptr_t GetClassLongPtr(HWND window, int index) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w) return 0;
     switch (index) {
-        case GCL_HCURSOR: return w->cls->wc.hCursor;
-        case GCL_HICON: return w->cls->wc.hIcon;
-        case GCL_HBRBACKGROUND: return w->cls->wc.hbrBackground;
-        case GCL_STYLE: return w->cls->wc.style;
-        default: return 0;
+        case GCL_HCURSOR:
+            return w->cls->wc.hCursor;
+        case GCL_HICON:
+            return w->cls->wc.hIcon;
+        case GCL_HBRBACKGROUND:
+            return w->cls->wc.hbrBackground;
+        case GCL_STYLE:
+            return w->cls->wc.style;
+        default:
+            return 0;
     }
 }
 
@@ -893,11 +956,20 @@ std::intptr_t SetClassLongPtr(HWND window, int index, std::intptr_t value) {
     const std::intptr_t old = GetClassLongPtr(window, index);
     WNDCLASS& wc = w->cls->wc;
     switch (index) {
-        case GCL_HCURSOR: wc.hCursor = static_cast<HCURSOR>(value); break;
-        case GCL_HICON: wc.hIcon = static_cast<HICON>(value); break;
-        case GCL_HBRBACKGROUND: wc.hbrBackground = static_cast<HBRUSH>(value); break;
-        case GCL_STYLE: wc.style = static_cast<UINT>(value); break;
-        default: return 0;
+        case GCL_HCURSOR:
+            wc.hCursor = static_cast<HCURSOR>(value);
+            break;
+        case GCL_HICON:
+            wc.hIcon = static_cast<HICON>(value);
+            break;
+        case GCL_HBRBACKGROUND:
+            wc.hbrBackground = static_cast<HBRUSH>(value);
+            break;
+        case GCL_STYLE:
+            wc.style = static_cast<UINT>(value);
+            break;
+        default:
+            return 0;
     }
     return old;
 }
@@ -952,8 +1024,12 @@ BOOL ShowWindow(HWND window, int command) {
             break;
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE: widget->showMinimized(); break;
-        case SW_SHOWMAXIMIZED: widget->showMaximized(); break;
+        case SW_SHOWMINNOACTIVE:
+            widget->showMinimized();
+            break;
+        case SW_SHOWMAXIMIZED:
+            widget->showMaximized();
+            break;
         case SW_RESTORE:
         case SW_SHOWNORMAL:
             if (widget->isMinimized() || widget->isMaximized())
@@ -1073,7 +1149,10 @@ BOOL EnableWindow(HWND window, BOOL enable) {
     if (!w) return FALSE;
     const BOOL wasDisabled = !w->enabled;
     w->enabled = enable != 0;
-    if (enable) w->style &= ~WS_DISABLED; else w->style |= WS_DISABLED;
+    if (enable)
+        w->style &= ~WS_DISABLED;
+    else
+        w->style |= WS_DISABLED;
     if (w->widget) w->widget->setEnabled(w->enabled);
     if (wasDisabled == !w->enabled) return wasDisabled;
     if (!enable && S().capture == window) ReleaseCapture();
@@ -1100,8 +1179,12 @@ HWND SetFocus(HWND window) {
     return previous;
 }
 
-HWND GetFocus() { return IsWindow(S().focus) ? S().focus : 0; }
-HWND GetActiveWindow() { return IsWindow(S().active) ? S().active : 0; }
+HWND GetFocus() {
+    return IsWindow(S().focus) ? S().focus : 0;
+}
+HWND GetActiveWindow() {
+    return IsWindow(S().active) ? S().active : 0;
+}
 
 HWND SetActiveWindow(HWND window) {
     const HWND previous = GetActiveWindow();
@@ -1131,7 +1214,9 @@ BOOL ReleaseCapture() {
     return TRUE;
 }
 
-HWND GetCapture() { return IsWindow(S().capture) ? S().capture : 0; }
+HWND GetCapture() {
+    return IsWindow(S().capture) ? S().capture : 0;
+}
 
 BOOL GetCursorPos(POINT* point) {
     if (!point) return FALSE;
@@ -1169,7 +1254,9 @@ bool MeasuredDecorations(int* frameWidth, int* frameHeight, int* caption) {
 }  // namespace vell::platform
 
 namespace vell::platform {
-HWND PointerWindow() { return IsWindow(S().pointer) ? S().pointer : 0; }
+HWND PointerWindow() {
+    return IsWindow(S().pointer) ? S().pointer : 0;
+}
 }  // namespace vell::platform
 
 HWND WindowFromPoint(POINT screen) {
@@ -1197,6 +1284,8 @@ bool TakePaint(MSG* msg, HWND window, UINT first, UINT last) {
     return false;
 }
 
-std::vector<HWND> AllWindows() { return S().order; }
+std::vector<HWND> AllWindows() {
+    return S().order;
+}
 
 }  // namespace vell::platform

@@ -58,10 +58,10 @@ struct WindowRecord {
     std::vector<BYTE> extra;
     std::intptr_t userData = 0;
     std::vector<HWND> children;  // in creation order
-    QPointer<QWidget> widget;   // outermost Qt widget
-    QPointer<QWidget> client;   // widget whose area is the client area
-    QImage image;               // retained backing image of the client area
-    QRegion invalid;            // client coordinates
+    QPointer<QWidget> widget;    // outermost Qt widget
+    QPointer<QWidget> client;    // widget whose area is the client area
+    QImage image;                // retained backing image of the client area
+    QRegion invalid;             // client coordinates
     bool erasePending = false;
     bool destroying = false;
     bool gone = false;     // freed; the handle no longer answers
@@ -70,7 +70,7 @@ struct WindowRecord {
     bool visible = false;
     bool enabled = true;
     bool isMdiChild = false;
-    HWND mdiClient = 0;  // for MDI children: the client that holds them
+    HWND mdiClient = 0;       // for MDI children: the client that holds them
     HCURSOR shownCursor = 0;  // the shape now over the window (0 = the arrow)
     // outer rectangle in parent client (or screen) coordinates, and the client size
     int x = 0, y = 0, width = 0, height = 0;
@@ -82,7 +82,7 @@ QApplication* EnsureApplication();
 bool HaveApplication();
 bool IsGuiThread();
 
-WindowRecord* FindWindowRecord(HWND window);  // null for 0, stale or foreign handles
+WindowRecord* FindWindowRecord(HWND window);   // null for 0, stale or foreign handles
 HWND WindowFromWidget(const QWidget* widget);  // the window a widget (or an ancestor) shows
 QWidget* ClientWidget(HWND window);
 
@@ -117,7 +117,7 @@ UINT VirtualKeyFromQt(int qtKey);
 int CharacterFor(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text);
 
 // Menus (menu.cpp) used by windows and MDI.
-void AttachMenuBar(HWND window);  // rebuild the Qt menu bar of a top-level window
+void AttachMenuBar(HWND window);              // rebuild the Qt menu bar of a top-level window
 bool MenuCommandGreyed(HMENU menu, UINT id);  // searched in popups too
 
 // MDI (mdi.cpp).

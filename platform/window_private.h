@@ -73,7 +73,7 @@ struct CreateArgs {
     HMENU menuOrId = 0;
     HINSTANCE instance = 0;
     LPVOID param = nullptr;
-    HWND mdiClient = 0;                         // creates an MDI child of this client
+    HWND mdiClient = 0;                       // creates an MDI child of this client
     std::function<void(HWND)> placeMdiChild;  // puts the new child's widget in its sub-window
 };
 HWND CreateWindowRecord(const CreateArgs& args);

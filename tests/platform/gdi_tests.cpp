@@ -259,7 +259,8 @@ TEST(Fonts, MappedFontsHaveThePixelMetricsTheirHeightsAsk) {
     };
     HDC mem = CreateCompatibleDC(0);
     for (const Case& c : cases) {
-        HFONT f = CreateFont(c.height, 0, 0, 0, c.weight, 0, 0, 0, 0, 0, 0, 0, c.pitchFamily, c.face);
+        HFONT f =
+            CreateFont(c.height, 0, 0, 0, c.weight, 0, 0, 0, 0, 0, 0, 0, c.pitchFamily, c.face);
         ASSERT_NE(f, 0u);
         HGDIOBJ old = SelectObject(mem, f);
         TEXTMETRIC tm{};
@@ -313,7 +314,8 @@ std::vector<unsigned char> Bmp(int w, int h, COLORREF fill, int inkX, int inkY) 
     const int size = 54 + row * h;
     std::vector<unsigned char> b(static_cast<std::size_t>(size), 0);
     auto put32 = [&](int at, int v) {
-        for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<std::size_t>(at + i)] = static_cast<unsigned char>(v >> (8 * i));
     };
     b[0] = 'B';
     b[1] = 'M';

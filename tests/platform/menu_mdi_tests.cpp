@@ -31,14 +31,14 @@ const MenuTemplateItem kFrameMenu[] = {
     {MF_END, 0, nullptr},
 };
 const MenuTemplateItem kViewMenu[] = {
-    {MF_POPUP, 0, "&File"}, {MF_STRING, 103, "&Close"}, {MF_END, 0, nullptr},
-    {MF_POPUP, 0, "&Edit"}, {MF_STRING, 202, "&Cut"},   {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "&File"},   {MF_STRING, 103, "&Close"}, {MF_END, 0, nullptr},
+    {MF_POPUP, 0, "&Edit"},   {MF_STRING, 202, "&Cut"},   {MF_END, 0, nullptr},
     {MF_POPUP, 0, "&Window"}, {MF_STRING, 1002, "&Tile"}, {MF_END, 0, nullptr},
     {MF_END, 0, nullptr},
 };
 const ACCEL kAccelerators[] = {
-    {0, 12, 805},                      // Ctrl+L, as a character
-    {0, 13, 807},                      // Ctrl+M: any key making 13, Enter too
+    {0, 12, 805},  // Ctrl+L, as a character
+    {0, 13, 807},  // Ctrl+M: any key making 13, Enter too
     {FVIRTKEY, VK_DELETE, 205},
     {FVIRTKEY | FCONTROL, VK_OEM_COMMA, 504},
 };
@@ -58,9 +58,9 @@ LRESULT FrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     Log().push_back({w, m, wp, lp});
     if (m == WM_CREATE) {
         CLIENTCREATESTRUCT ccs{GetSubMenu(GetMenu(w), 2), MDI_FIRST_CHILD_ID};
-        g_client = CreateWindow("MDICLIENT", nullptr,
-                                WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0,
-                                0, 0, 0, w, static_cast<HMENU>(1), GetModuleHandle(nullptr), &ccs);
+        g_client = CreateWindow(
+            "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL,
+            0, 0, 0, 0, w, static_cast<HMENU>(1), GetModuleHandle(nullptr), &ccs);
         return g_client ? 0 : -1;
     }
     if (m == WM_COMMAND && wp < MDI_FIRST_CHILD_ID && !(wp >= SC_SIZE && wp <= SC_HOTKEY)) return 0;
@@ -84,8 +84,8 @@ struct Frame : ::testing::Test {
         RegisterTestResources();
         RegisterRecordingClass("TestFrame", FrameProc);
         RegisterRecordingClass("TestView", ChildProc);
-        frame = CreateWindow("TestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640,
-                             480, 0, LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(99)),
+        frame = CreateWindow("TestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480,
+                             0, LoadMenu(GetModuleHandle(nullptr), MAKEINTRESOURCE(99)),
                              GetModuleHandle(nullptr), nullptr);
         ASSERT_NE(frame, 0u);
         ASSERT_NE(g_client, 0u);
@@ -95,10 +95,17 @@ struct Frame : ::testing::Test {
     void TearDown() override { DestroyWindow(frame); }
 
     HWND NewView(const char* title, void* object) {
-        MDICREATESTRUCT mc{"TestView", title, GetModuleHandle(nullptr), CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, 0,
+        MDICREATESTRUCT mc{"TestView",
+                           title,
+                           GetModuleHandle(nullptr),
+                           CW_USEDEFAULT,
+                           CW_USEDEFAULT,
+                           CW_USEDEFAULT,
+                           CW_USEDEFAULT,
+                           0,
                            reinterpret_cast<LPARAM>(object)};
-        return static_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+        return static_cast<HWND>(
+            SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
     }
     HWND Active() { return LOWORD(SendMessage(g_client, WM_MDIGETACTIVE, 0, 0)); }
     std::vector<std::string> WindowList(HMENU popup) {
@@ -174,13 +181,13 @@ TEST_F(Frame, AcceleratorsMatchCharactersFromAnyKeyAndVirtualKeysWithTheirModifi
         std::vector<WPARAM> commands;
     };
     const Case cases[] = {
-        {'L', true, false, nullptr, {805}},         // Ctrl+L is character 12
-        {'L', true, true, nullptr, {805}},          // Ctrl+Shift+L makes it too
-        {VK_RETURN, false, false, "\r", {807}},     // Enter is 13, as Ctrl+M
+        {'L', true, false, nullptr, {805}},      // Ctrl+L is character 12
+        {'L', true, true, nullptr, {805}},       // Ctrl+Shift+L makes it too
+        {VK_RETURN, false, false, "\r", {807}},  // Enter is 13, as Ctrl+M
         {'M', true, false, nullptr, {807}},
         {VK_DELETE, false, false, nullptr, {205}},
         {VK_OEM_COMMA, true, false, nullptr, {504}},
-        {VK_OEM_COMMA, false, false, ",", {}},      // the virtual key needs its Ctrl
+        {VK_OEM_COMMA, false, false, ",", {}},  // the virtual key needs its Ctrl
         {'L', false, false, nullptr, {}},
     };
     for (const Case& c : cases) {
@@ -252,7 +259,8 @@ TEST_F(Frame, MdiChildrenAreCreatedActivatedListedAndDestroyedInPlatformOrder) {
     ASSERT_NE(a, 0u);
     EXPECT_EQ(g_childObject, &objects[0]) << "the MDI record carries the object";
     bool activated = false;
-    for (const Seen& s : Log()) activated |= s.window == a && s.message == WM_MDIACTIVATE && s.wParam == 1;
+    for (const Seen& s : Log())
+        activated |= s.window == a && s.message == WM_MDIACTIVATE && s.wParam == 1;
     EXPECT_TRUE(activated);
     const HWND b = NewView("beta", &objects[1]);
     const HWND c = NewView("gamma", &objects[2]);
@@ -344,7 +352,8 @@ TEST_F(Frame, TilingHorizontallySharesTheClientAmongChildren) {
     ASSERT_TRUE(vell::testing::ChooseMenuItem(frame, SC_RESTORE));
     RunLoop(0);
     bool viaFrame = false;
-    for (const Seen& s : Log()) viaFrame |= s.window == frame && s.message == WM_COMMAND && s.wParam == SC_RESTORE;
+    for (const Seen& s : Log())
+        viaFrame |= s.window == frame && s.message == WM_COMMAND && s.wParam == SC_RESTORE;
     EXPECT_TRUE(viaFrame);
     EXPECT_FALSE(IsZoomed(b));
     EXPECT_FALSE(vell::testing::ChooseMenuItem(frame, SC_RESTORE)) << "gone once restored";
@@ -353,7 +362,8 @@ TEST_F(Frame, TilingHorizontallySharesTheClientAmongChildren) {
     ShowWindow(a, SW_MINIMIZE);
     EXPECT_TRUE(IsIconic(a));
     bool minimised = false;
-    for (const Seen& s : Log()) minimised |= s.window == a && s.message == WM_SIZE && s.wParam == SIZE_MINIMIZED;
+    for (const Seen& s : Log())
+        minimised |= s.window == a && s.message == WM_SIZE && s.wParam == SIZE_MINIMIZED;
     EXPECT_TRUE(minimised);
     SendMessage(g_client, WM_MDIICONARRANGE, 0, 0);
     RECT icon, area;

@@ -212,8 +212,10 @@ TEST(Queue, TimeIndicationsForAWindowCoalesceWhileOtherPostsAllArrive) {
     MSG m;
     std::vector<std::pair<UINT, LPARAM>> got;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
-        if (m.message != WM_PAINT) got.push_back({m.message, m.lParam});
-        else DispatchMessage(&m);
+        if (m.message != WM_PAINT)
+            got.push_back({m.message, m.lParam});
+        else
+            DispatchMessage(&m);
     EXPECT_EQ(got, (std::vector<std::pair<UINT, LPARAM>>{
                        {tick, 300}, {WM_USER + 1, 0}, {WM_USER + 2, 0}}));
     PostMessage(h, tick, 3, 400);  // a new one after delivery queues again
@@ -338,9 +340,9 @@ TEST(Geometry, TopLevelWindowsSitWhereAskedAndAnOwnedOneBesideItsOwner) {
     RECT f;
     GetWindowRect(frame, &f);
     const int captionPlus540 = GetSystemMetrics(SM_CYCAPTION) + 540;
-    const HWND palette = CreateWindow("TestWindow", "palette", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                      f.right + 8, 0, 104, captionPlus540, frame, 0,
-                                      GetModuleHandle(nullptr), nullptr);
+    const HWND palette =
+        CreateWindow("TestWindow", "palette", WS_OVERLAPPEDWINDOW | WS_VISIBLE, f.right + 8, 0, 104,
+                     captionPlus540, frame, 0, GetModuleHandle(nullptr), nullptr);
     vell::testing::RunUntilIdle();
     RECT p;
     GetWindowRect(frame, &f);

@@ -1,9 +1,8 @@
 // A smoke run on a real X server: a frame with a menu and an MDI child, painted, then
 // read back through the backing image. The test starts and stops its own Xvfb and runs
 // the windows in a child process, so the X connection never outlives its server.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -27,7 +26,8 @@ std::string FindProgram(const char* name) {
     std::size_t start = 0;
     while (start <= dirs.size()) {
         const std::size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         const std::string full = dir + "/" + name;
         if (!dir.empty() && access(full.c_str(), X_OK) == 0) return full;
         if (end == std::string::npos) break;
@@ -103,22 +103,26 @@ LRESULT SmokeFrameProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // Runs in the child process; answers what went wrong, or nothing.
 std::string Scenario(const char* pngPath) {
     static const MenuTemplateItem menu[] = {
-        {MF_POPUP, 0, "&Window"}, {MF_STRING, 1001, "&Cascade"}, {MF_END, 0, nullptr},
+        {MF_POPUP, 0, "&Window"},
+        {MF_STRING, 1001, "&Cascade"},
+        {MF_END, 0, nullptr},
         {MF_END, 0, nullptr},
     };
     RegisterRecordingClass("SmokeFrame", SmokeFrameProc);
     RegisterRecordingClass("SmokeView", PaintRedProc);
-    const HWND frame = CreateWindow("SmokeFrame", "Smoke", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                    500, 400, 0, LoadMenuIndirect(menu), GetModuleHandle(nullptr),
-                                    nullptr);
+    const HWND frame =
+        CreateWindow("SmokeFrame", "Smoke", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500, 400, 0,
+                     LoadMenuIndirect(menu), GetModuleHandle(nullptr), nullptr);
     if (!frame || !g_client) return "frame not created";
     MDICREATESTRUCT mc{"SmokeView", "view", GetModuleHandle(nullptr), 0, 0, 200, 150, 0, 0};
-    const HWND view = static_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+    const HWND view =
+        static_cast<HWND>(SendMessage(g_client, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
     if (!view) return "MDI child not created";
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500))
         vell::testing::RunUntilIdle();
-    if (vell::testing::MenuBarText(frame) != "&Window") return "menu bar: " + vell::testing::MenuBarText(frame);
+    if (vell::testing::MenuBarText(frame) != "&Window")
+        return "menu bar: " + vell::testing::MenuBarText(frame);
     if (!IsWindowVisible(view)) return "child not visible";
     const vell::testing::Picture p = vell::testing::ReadWindowPicture(view);
     if (p.width < 60 || p.height < 40) return "backing image too small";
@@ -128,9 +132,9 @@ std::string Scenario(const char* pngPath) {
     // top-level windows sit where asked: an owned palette beside the frame
     RECT f, p2;
     GetWindowRect(frame, &f);
-    const HWND palette = CreateWindow("SmokeView", "palette", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                      f.right + 8, 0, 104, 300, frame, 0,
-                                      GetModuleHandle(nullptr), nullptr);
+    const HWND palette =
+        CreateWindow("SmokeView", "palette", WS_OVERLAPPEDWINDOW | WS_VISIBLE, f.right + 8, 0, 104,
+                     300, frame, 0, GetModuleHandle(nullptr), nullptr);
     const auto placed = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - placed < std::chrono::milliseconds(300))
         vell::testing::RunUntilIdle();
@@ -138,8 +142,8 @@ std::string Scenario(const char* pngPath) {
     GetWindowRect(palette, &p2);
     if (f.left != 0 || f.top != 0) return "frame not at 0, 0";
     if (p2.left != f.right + 8 || p2.top != 0) {
-        return "palette at " + std::to_string(p2.left) + "," + std::to_string(p2.top) +
-               ", asked " + std::to_string(f.right + 8) + ",0";
+        return "palette at " + std::to_string(p2.left) + "," + std::to_string(p2.top) + ", asked " +
+               std::to_string(f.right + 8) + ",0";
     }
     DestroyWindow(frame);
     return {};
