@@ -21,7 +21,9 @@ struct Canvas : ::testing::Test {
         view = MakeChild(top, 1, 0, 0, 64, 48);
         vell::testing::RunUntilIdle();  // first paint: the class background
     }
-    void TearDown() override { DestroyWindow(top); }
+    void TearDown() override {
+        if (top) DestroyWindow(top);
+    }
     Picture Pixels() const { return vell::testing::ReadWindowPicture(view); }
     // A picture that is not one colour, so a wrong raster operation shows.
     void Stripes(HDC dc) {
@@ -189,6 +191,32 @@ TEST_F(Canvas, BlitsCopyAndCombineThroughMemoryContexts) {
     DeleteObject(bmp);
     DeleteDC(mem);
     ReleaseDC(view, screen);
+}
+
+TEST_F(Canvas, RestoreDcBringsBackSavedAttributesAndOriginAndClip) {
+    HDC dc = GetDC(view);
+    const int saved = SaveDC(dc);
+    ASSERT_GT(saved, 0);
+    SetROP2(dc, R2_NOT);
+    SetViewportOrg(dc, 5, 5);
+    IntersectClipRect(dc, 0, 0, 2, 2);
+    ASSERT_TRUE(RestoreDC(dc, -1));
+    EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
+    POINT origin;
+    GetViewportOrgEx(dc, &origin);
+    EXPECT_EQ(origin.x, 0);
+    RECT box;
+    GetClipBox(dc, &box);
+    EXPECT_EQ(box.right, 64) << "the clip is the whole window again";
+    EXPECT_FALSE(RestoreDC(dc, -1)) << "nothing left to restore";
+    ReleaseDC(view, dc);
+    // a DC of a destroyed window draws nothing and fails nothing
+    HDC stale = GetDC(view);
+    DestroyWindow(top);
+    top = 0;
+    EXPECT_TRUE(LineTo(stale, 10, 10));
+    EXPECT_EQ(GetPixel(stale, 0, 0), CLR_INVALID);
+    ReleaseDC(0, stale);
 }
 
 TEST_F(Canvas, RectangleFramesWithThePenAndFillsWithTheBrush) {
