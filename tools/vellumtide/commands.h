@@ -14,3 +14,4 @@ int CommandRecord(const Args& args);
 int CommandCheck(const Args& args);
 int CommandFormat(const Args& args);
 int CommandConvert(const Args& args);
+int CommandRender(const Args& args);
