@@ -244,6 +244,10 @@ public:
 
 }  // namespace
 
+bool Offscreen() {
+    return HaveApplication() && QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
 bool HaveApplication() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
@@ -1040,8 +1044,10 @@ BOOL ShowWindow(HWND window, int command) {
         default:
             widget->show();
             if (IsTopLevel(*w)) {
-                widget->raise();
-                widget->activateWindow();
+                if (!Offscreen()) {  // nothing to stack or grab without a window system
+                    widget->raise();
+                    widget->activateWindow();
+                }
                 S().active = window;
             }
             break;
@@ -1203,7 +1209,7 @@ HWND SetCapture(HWND window) {
     if (previous && previous != window)
         if (QWidget* c = ClientWidget(previous)) c->releaseMouse();
     s.capture = window;
-    if (w->client && w->client->isVisible()) w->client->grabMouse();
+    if (w->client && w->client->isVisible() && !Offscreen()) w->client->grabMouse();
     return previous;
 }
 

@@ -82,6 +82,7 @@ void ClientResized(HWND window, bool stateChange = false);
 void ClientMoved(HWND window);
 std::vector<HWND> AllWindows();  // creation order
 HWND PointerWindow();            // where the last mouse event went
+bool Offscreen();                // the offscreen platform (tests): no window system
 bool MeasuredDecorations(int* frameWidth, int* frameHeight, int* caption);
 
 // input.cpp
