@@ -266,4 +266,30 @@ TEST_F(DrawPixels, ScoresMatchTheirGoldenPictures) {
     }
 }
 
+TEST_F(DrawPixels, TwoStavesWithRepeatsTempoAndTextsMatchTheirGoldenPicture) {
+    ListNode* upper = Stave({new Metronome(4, false, 96), new Text("dolce", TEXT_ABOVE), new Clef(0),
+                             Note(4, 6), Note(4, 7), Note(4, 8), Note(4, 9), Note(5, 6), Note(5, 4),
+                             Note(6, 2), new Text("rit.", TEXT_BELOW_ITALIC), Note(4, 4), Note(5, 3),
+                             Note(4, 2)});
+    ListNode* lower = Stave({new Clef(3), new Key(11), Note(6, 0), NewChord(5, false, {{1, 0, 0}, {3, 0, 0}}),
+                             NewChord(5, false, {{-1, 0, 0}, {4, 0, 0}}), new Rest(6, false), Note(5, 1),
+                             new Rest(5, false)});
+    std::vector<ListNode*> lists{upper, lower};
+    Score* score = CreateScore(2, lists.data());
+    scores.push_back(score);
+    SetStaveName(score, 0, "Violin");
+    SetStaveName(score, 1, "Cello");
+    SetBarStyle(score, 1, true, BAR_REPEAT);
+    SetBarStyle(score, 2, false, BAR_REPEAT);
+    SetBarStyle(score, 3, false, BAR_DOUBLE);
+    Canvas canvas(680, 360);
+    DrawScreen(score, canvas.Device(), -1, 680, 360);
+    CompareWithGolden(canvas, "two_staves_repeats");
+
+    // Scrolled by a bar: names in the smaller font at the left, bars from x = 0.
+    Canvas scrolled(680, 360);
+    DrawScreen(score, scrolled.Device(), 1, 680, 360);
+    CompareWithGolden(scrolled, "two_staves_scrolled");
+}
+
 }  // namespace
