@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/dialog_goto_bar.h"
+#include "editor/resources/editor_resources.h"
 #include "editor/staff_geometry.h"
 #include "tests/editor/staff_fixture.h"
 
@@ -34,6 +35,16 @@ TEST_F(StaffViewTest, ChildrenAreLaidOutAroundTheCanvasAndTheLabelStartsAtBarZer
     EXPECT_EQ(LabelOf(view), "Bar: 0");
     EXPECT_EQ(view->staveScroll.maximum, 0);  // one stave fits
     EXPECT_EQ(view->firstShownBar, -1);
+
+    // A new size lays the children out again; minimising leaves them.
+    MoveWindow(view->handle, 0, 0, 500, 330, TRUE);
+    vell::testing::RunUntilIdle();
+    EXPECT_EQ(view->canvas->width, view->width - s + 2);
+    EXPECT_EQ(view->canvas->height, view->height - s - 36);
+    EXPECT_EQ(view->navigator->y, view->height - 36 + 1);
+    const int canvasHeight = view->canvas->height;
+    SendMessage(view->handle, WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(0, 0));
+    EXPECT_EQ(view->canvas->height, canvasHeight);
 }
 
 TEST_F(StaffViewTest, BarStepsMoveTheFirstShownBarAndTheLabelWithinTheRange) {
@@ -259,11 +270,22 @@ TEST_F(StaffInsertTest, AChordThatEndsTheStaveIsBeamedWithTheChordsBeforeItInIts
 
 TEST_F(StaffInsertTest, ARightClickLeavesInsertModeAndReleasesThePaletteTools) {
     Open(ScoreOf({TrebleStave({Note(6)})}));
+    RegisterEditorResources();
+    auto shown = [&] {
+        vell::testing::InjectMouseMove(Canvas(), 60, 60);
+        vell::testing::RunUntilIdle();
+        return vell::testing::ShownCursor(Canvas());
+    };
+    const HCURSOR normal = LoadCursor(ProgramInstance(), MAKEINTRESOURCE(5000));
+    const HCURSOR insert = LoadCursor(ProgramInstance(), MAKEINTRESOURCE(5001));
+    ASSERT_NE(normal, insert);
     Choose(TOOL_CHORD, 4);
     ASSERT_TRUE(StaffView::InInsertMode());
+    EXPECT_EQ(shown(), insert);
     Click(30, kMiddleLine, WM_RBUTTONDOWN);
     EXPECT_FALSE(StaffView::InInsertMode());
     EXPECT_EQ(tools.releases, 1);
+    EXPECT_EQ(shown(), normal);
     // Outside insert mode a click selects again.
     Click(MiddleOf(NodeAt(view->score->staves[0], 2)), kMiddleLine);
     EXPECT_EQ(Items(), "C T c64");
