@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/editor_frame.h"
 #include "editor/editor_toolbar.h"
 #include "platform/testing.h"
 #include "winlib/winlib.h"
@@ -27,13 +28,6 @@ public:
     std::vector<WORD> commands;
 };
 
-// The frame's conditions for the toolbar's commands.
-constexpr CommandEnableEntry kConditions[] = {
-    {101, 0},   {102, 0},   {105, 288}, {205, 34},  {202, 34},  {203, 34},  {204, 160},
-    {206, 1058}, {501, 34}, {503, 546}, {504, 546}, {505, 546}, {507, 34},  {508, 34},
-    {510, 34},  {601, 160}, {602, 160}, {603, 160}, {604, 160}, {0, 0},
-};
-
 class ToolbarTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,7 +36,7 @@ protected:
         toolbar = new EditorToolbar(frame);
         frame->ShowToolbar(TRUE);
         frame->Create();
-        frame->enableTable = kConditions;
+        frame->enableTable = EDITOR_COMMAND_TABLE;  // the frame's own, as the menus use it
         vell::testing::RunUntilIdle();
     }
     void TearDown() override {
