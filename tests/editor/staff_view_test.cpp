@@ -170,6 +170,29 @@ TEST_F(StaffSelectionTest, ADragOverOneItemIsARangeOfOneAndOverTwoIsNot) {
               static_cast<DWORD>(VIEW_COND_NOT_ONE_ITEM));
 }
 
+TEST_F(StaffViewTest, ARangeOverAWholeGroupIsOneItem) {
+    ListNode* list = TrebleStave({Note(3), Note(3), Note(4), Note(4), Note(4)});
+    list = GroupRange(list, GROUP_BEAMED, 2, 3);
+    Open(ScoreOf({list}));
+    ListNode* group = NodeAt(view->score->staves[0], 2);
+    ASSERT_EQ(ItemAt(group)->Kind(), ItemKind::Group);
+    ListNode* firstQuaver = group->next;
+    ListNode* secondQuaver = firstQuaver->next;
+    Drag(MiddleOf(firstQuaver) - 2, MiddleOf(secondQuaver) + 3, kMiddleLine);
+    const Selection& s = view->score->selection;
+    ASSERT_TRUE(s.valid);
+    EXPECT_EQ(s.start.after, group->prev);
+    EXPECT_EQ(s.end.after, secondQuaver);
+    EXPECT_EQ(frame->disabledConditions & (VIEW_COND_ONE_ITEM | VIEW_COND_NOT_ONE_ITEM),
+              static_cast<DWORD>(VIEW_COND_ONE_ITEM));
+    // One member of it is one item too; a member and the crotchet after are not.
+    Drag(MiddleOf(secondQuaver) - 2, MiddleOf(secondQuaver) + 3, kMiddleLine);
+    EXPECT_EQ(frame->disabledConditions & VIEW_COND_ONE_ITEM, static_cast<DWORD>(VIEW_COND_ONE_ITEM));
+    Drag(MiddleOf(secondQuaver) - 2, MiddleOf(secondQuaver->next) + 3, kMiddleLine);
+    EXPECT_EQ(frame->disabledConditions & VIEW_COND_NOT_ONE_ITEM,
+              static_cast<DWORD>(VIEW_COND_NOT_ONE_ITEM));
+}
+
 TEST_F(StaffSelectionTest, AClickAboveTheStaveBeepsAndClearsTheSelection) {
     Click(MiddleOf(first), kMiddleLine);
     ASSERT_TRUE(view->score->selection.valid);
