@@ -71,8 +71,7 @@ int HeadTop(int position);
 // Draws one accidental bitmap for a head whose offset is Y(position).
 void DrawAccidental(DrawingPrimitives* device, int bit, int x, int staffTop, int position);
 
-// Draws a group's members sharing `givenWidth` (bar contents and Ordinary groups; the
-// beamed kinds hand `beam` to their chords). Answers the x after the last member.
+// A stem that ends on a beam, recorded while the group's members are drawn.
 struct BeamStem {
     int x;
     int y;
@@ -87,6 +86,8 @@ struct MemberDrawing {
     int stemCount = 0;
     bool graceSpacing = false;           // short grace notes get 3 more pixels
 };
+// Draws a group's members sharing `givenWidth` (bar contents and every kind of group; the
+// beamed kinds hand `how.beam` to their chords). Answers the x after the last member.
 int DrawMembers(Group* group, DrawingPrimitives* device, int x, int staffTop, int clefOffset,
                 int givenWidth, MemberDrawing& how);
 // Unit width: pixels given to the shortest member.

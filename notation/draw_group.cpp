@@ -185,12 +185,10 @@ void DrawTupletBracket(DrawingPrimitives* device, Group* group, int staffTop, in
     int ly, ry, hook;
     if (group->layout.drawBeam) {
         // Mirrored about the first chord's middle, on the far side of the notes.
-        Chord* chord = first->AsChord();
-        for (Item* m : {first, last})
-            if (m->Kind() == ItemKind::Chord) {
-                chord = static_cast<Chord*>(m);
-                break;
-            }
+        Chord* chord = nullptr;
+        group->ForEachMember([&](Item* m) {
+            if (!chord && m->Kind() == ItemKind::Chord) chord = static_cast<Chord*>(m);
+        });
         const int middle = (chord->HighestVoice().pitch + chord->LowestVoice().pitch) / 2 + clefOffset;
         const double centre = staffTop + HeadTop(middle) + 4;
         const bool down = group->layout.stemsDown != 0;

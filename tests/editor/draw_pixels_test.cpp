@@ -23,7 +23,7 @@ namespace {
 constexpr DWORD WHITE = 0xFFFFFF;
 constexpr int TOP = 80;
 
-class DrawTestApplication : public Application {
+class DrawTestApplication final : public Application {
 public:
     DrawTestApplication() : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Draw Test") {}
     void InitInstance() override {}
