@@ -1,0 +1,154 @@
+// The link to the sequencer: temporary files, Sequence! and Play MIDI against the link's
+// stand-in sequencer, and the "Notate" requests the sequencer sends back.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "editor/file_commands.h"
+#include "editor/sequencer_link.h"
+#include "tests/editor/frame_fixture.h"
+
+namespace {
+
+const std::string kScale = std::string(VELL_TEST_DATA) + "/../../examples/c-major-scale.mid";
+const std::string kHarnessSequencer = std::string(VELL_BIN_DIR) + "/link_peer_sequencer";
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// The number the next draw makes, leaving the generator where it was.
+int NextDraw(unsigned seed) {
+    std::srand(seed);
+    const int value = (std::rand() & 0x7FFF) * 10000 / 32768;
+    std::srand(seed);
+    return value;
+}
+
+}  // namespace
+
+TEST_F(FrameTest, TemporaryNamesAreCreatedExclusivelyAndATakenNameIsSkipped) {
+    const std::string dir = root + "/seq";
+    std::filesystem::create_directory(dir);
+    const std::string taken = dir + "/tmp" + std::to_string(NextDraw(42)) + ".mid";
+    WriteFile(taken, "someone else's");
+    const std::string made = CreateTemporaryMidiFile(dir);
+    ASSERT_FALSE(made.empty());
+    EXPECT_NE(made, taken);
+    EXPECT_EQ(ReadFile(taken), "someone else's");
+    EXPECT_TRUE(Exists(made));
+    EXPECT_TRUE(IsOwnTemporaryMidiFile(made)) << made;
+    EXPECT_EQ(made.rfind(dir + "/tmp", 0), 0u);
+
+    EXPECT_EQ(CreateTemporaryMidiFile(root + "/no/such/dir"), "");
+}
+
+TEST_F(FrameTest, OnlyOurOwnRegularTemporaryFilesMayBeDeletedForAPeer) {
+    WriteFile(root + "/tmp1.mid", "x");
+    WriteFile(root + "/tmp9999.mid", "x");
+    WriteFile(root + "/tmp12345.mid", "x");
+    WriteFile(root + "/tmpa.mid", "x");
+    WriteFile(root + "/song.mid", "x");
+    WriteFile(root + "/tmp7.mid.txt", "x");
+    WriteFile(root + "/xtmp7.mid", "x");
+    std::filesystem::create_directory(root + "/tmp3.mid");
+    std::filesystem::create_symlink(root + "/song.mid", root + "/tmp2.mid");
+    struct Case {
+        const char* name;
+        bool deletable;
+    };
+    const Case cases[] = {
+        {"tmp1.mid", true},    {"tmp9999.mid", true}, {"tmp12345.mid", false},
+        {"tmpa.mid", false},   {"song.mid", false},   {"tmp7.mid.txt", false},
+        {"xtmp7.mid", false},  {"tmp3.mid", false},   {"tmp2.mid", false},
+        {"tmp4.mid", false},  // absent
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOwnTemporaryMidiFile(root + "/" + c.name), c.deletable) << c.name;
+    // Owned by another user: /etc/passwd has root's uid only when we are root.
+    if (getuid() != 0) EXPECT_FALSE(IsOwnTemporaryMidiFile("/etc/tmp1.mid"));
+}
+
+TEST_F(FrameTest, NotateImportsTheFileAndDeletesOnlyATemporaryFileOfOurs) {
+    Start();
+    onDialog = [](HWND dialog, int id) {
+        if (id == 4120) vell::testing::ClickDlgItem(dialog, 10001);
+    };
+    const std::string temporary = root + "/tmp123.mid";
+    const std::string kept = root + "/precious.mid";
+    const std::string link = root + "/tmp124.mid";
+    std::filesystem::copy_file(kScale, temporary);
+    std::filesystem::copy_file(kScale, kept);
+    std::filesystem::create_symlink(kept, link);
+
+    for (const std::string& path : {temporary, kept, link}) {
+        frame->notate->ProcessRequest(path.c_str(), static_cast<DWORD>(path.size() + 1));
+        vell::testing::RunUntilIdle();
+    }
+    EXPECT_EQ(Views().size(), 3u);
+    EXPECT_FALSE(Exists(temporary));
+    EXPECT_TRUE(Exists(kept));
+    EXPECT_TRUE(Exists(link));
+
+    // A file that does not load is still a temporary file to remove.
+    const std::string broken = root + "/tmp125.mid";
+    WriteFile(broken, "garbage");
+    vell::testing::ScriptMessageBoxes({});
+    frame->notate->ProcessRequest(broken.c_str(), static_cast<DWORD>(broken.size() + 1));
+    EXPECT_EQ(Boxes().back().text, "File failed to load");
+    EXPECT_FALSE(Exists(broken));
+    EXPECT_EQ(Views().size(), 3u);
+}
+
+TEST_F(FrameTest, SequenceAndPlaySendTheTemporaryFileToTheSequencerWhichDeletesIt) {
+    ASSERT_TRUE(Exists(kHarnessSequencer)) << kHarnessSequencer;
+    const std::string seqDir = root + "/seq";
+    const std::string record = root + "/record.txt";
+    std::filesystem::create_directory(seqDir);
+    setenv("LINK_PEER_RECORD", record.c_str(), 1);
+    setenv("LINK_PEER_LIFETIME_MS", "4000", 1);
+    WriteFile(root + "/home/VELL.INI", "[Common Defaults]\nSeqDir=" + seqDir +
+                                           "\nSequencerExe=" + kHarnessSequencer + "\n");
+    Start();
+    NewScore(2);
+
+    Command(CMD_SEQUENCE);
+    // Until the receiver has it, the file waits in SeqDir.
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(seqDir))
+            names.push_back(e.path().filename().string());
+        return names;
+    };
+    EXPECT_EQ(files().size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return Lines(record).size() >= 1; }, 15000));
+    Command(CMD_PLAY_MIDI);
+    ASSERT_TRUE(PumpUntil([&] { return Lines(record).size() >= 2; }, 15000));
+    const std::vector<std::string> lines = Lines(record);
+    // "<role> <request> <file>", with " missing" when the file was not there.
+    EXPECT_EQ(lines[0].rfind("sequencer Sequence tmp", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("sequencer Play tmp", 0), 0u) << lines[1];
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("missing"), std::string::npos) << line;
+        EXPECT_NE(line.find(".mid"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(files().empty());
+    EXPECT_TRUE(Boxes().empty());
+    unsetenv("LINK_PEER_RECORD");
+    unsetenv("LINK_PEER_LIFETIME_MS");
+}
+
+TEST_F(FrameTest, SequenceSendsNothingWhenNoTemporaryFileCanBeMade) {
+    WriteFile(root + "/home/VELL.INI", "[Common Defaults]\nSeqDir=" + root + "/absent\n");
+    Start();
+    NewScore(1);
+    Command(CMD_SEQUENCE);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Sorry, I can't open a temporary file.");
+    EXPECT_EQ(Boxes()[0].caption, "Error");
+    EXPECT_FALSE(frame->client->pending);
+}
