@@ -13,7 +13,7 @@ struct FontDescription {
     bool italic;
 };
 constexpr FontDescription kFonts[NOTATION_FONT_COUNT] = {
-    {23, FW_NORMAL, false}, {20, FW_BOLD, false}, {13, FW_NORMAL, false},
+    {23, FW_NORMAL, false}, {20, FW_BOLD, false},  {13, FW_NORMAL, false},
     {17, FW_NORMAL, false}, {15, FW_NORMAL, true},
 };
 

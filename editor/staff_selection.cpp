@@ -38,15 +38,21 @@ bool OneItemBetween(ListNode* left, ListNode* right, ListNode* staveHead) {
 
 }  // namespace
 
-void RequestSelectionResetFlag() { resetRequested = true; }
+void RequestSelectionResetFlag() {
+    resetRequested = true;
+}
 bool TakeSelectionResetRequest() {
     const bool was = resetRequested;
     resetRequested = false;
     return was;
 }
 
-int MarkerTop(int stave) { return STAVE_BAND * stave + 35; }
-int MarkerBottom(int stave) { return STAVE_BAND * stave + 172; }
+int MarkerTop(int stave) {
+    return STAVE_BAND * stave + 35;
+}
+int MarkerBottom(int stave) {
+    return STAVE_BAND * stave + 172;
+}
 
 void DrawSelectionMarkers(DrawingPrimitives* device, int stave, int x1, int x2) {
     if (!device) return;
@@ -62,8 +68,8 @@ void DrawSelectionMarkers(DrawingPrimitives* device, int stave, int x1, int x2) 
     InvertPolyline(device, {{x1, bottom - 4}, {x1, bottom}, {x2, bottom}, {x2, bottom - 4}});
 }
 
-GapHit StaffSelection::GapUnder(Score* score, DrawingPrimitives* device, int x,
-                                int firstShownBar, int canvasWidth) const {
+GapHit StaffSelection::GapUnder(Score* score, DrawingPrimitives* device, int x, int firstShownBar,
+                                int canvasWidth) const {
     const BarHit bar = BarAt(score, x, stave_, firstShownBar, canvasWidth, device);
     if (bar.bar < 0) return {};
     return PositionAt(score, x, stave_, bar.bar);

@@ -27,10 +27,9 @@ public:
     // Button down at canvas point; `firstShownBar` and `canvasWidth` place the bars.
     void Begin(Score* score, DrawingPrimitives* device, Window* frame, int x, int y,
                int firstShownBar, int canvasWidth);
-    void Extend(Score* score, DrawingPrimitives* device, int x, int firstShownBar,
+    void Extend(Score* score, DrawingPrimitives* device, int x, int firstShownBar, int canvasWidth);
+    void Finish(Score* score, DrawingPrimitives* device, Window* frame, int x, int firstShownBar,
                 int canvasWidth);
-    void Finish(Score* score, DrawingPrimitives* device, Window* frame, int x,
-                int firstShownBar, int canvasWidth);
     // End of a paint: the last selection's markers again, or, when a tool was chosen
     // since, the selection forgotten.
     void AfterPaint(Score* score, DrawingPrimitives* device, Window* frame);

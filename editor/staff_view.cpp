@@ -57,8 +57,12 @@ HBITMAP MenuBitmapFor(int index) {
 
 }  // namespace
 
-const DrawingContext& CurrentDrawingContext() { return drawingContext; }
-void RequestSelectionReset() { RequestSelectionResetFlag(); }
+const DrawingContext& CurrentDrawingContext() {
+    return drawingContext;
+}
+void RequestSelectionReset() {
+    RequestSelectionResetFlag();
+}
 
 HCURSOR StaffViewCursor() {
     const HCURSOR cursor =
@@ -320,8 +324,7 @@ void StaffView::CanvasMouse(const MessageRecord& msg) {
             break;
         case WM_LBUTTONUP:
             if (!insertMode)
-                selection_.Finish(score, &device, CommandTarget(), x, firstShownBar,
-                                  canvas->width);
+                selection_.Finish(score, &device, CommandTarget(), x, firstShownBar, canvas->width);
             break;
         case WM_RBUTTONDOWN:
             if (toolSource) toolSource->ReleaseTools();
@@ -383,7 +386,9 @@ void StaffView::Insert(GdiDrawing& device, HDC dc, int x, int y) {
 
 // ---- insert mode, shared by every view --------------------------------------------
 
-void StaffView::SetToolSource(InsertToolSource* source) { toolSource = source; }
+void StaffView::SetToolSource(InsertToolSource* source) {
+    toolSource = source;
+}
 
 void StaffView::SetInsertTool(int kind, int table, int index) {
     currentTool = InsertTool{kind, table, index};
@@ -399,5 +404,9 @@ void StaffView::LeaveInsertMode() {
     SetCursor(StaffViewCursor());
 }
 
-bool StaffView::InInsertMode() { return insertMode; }
-InsertTool StaffView::CurrentTool() { return currentTool; }
+bool StaffView::InInsertMode() {
+    return insertMode;
+}
+InsertTool StaffView::CurrentTool() {
+    return currentTool;
+}

@@ -19,9 +19,9 @@ class EditorFrame;
 class StaffView;
 
 // Canvas geometry, in canvas pixels with the vertical offset added.
-constexpr int STAVE_BAND = 157;      // height of one stave's band
-constexpr int STAVE_TOP_GAP = 20;    // top of a band that belongs to no stave
-constexpr int STAFF_TOP_OFFSET = 80; // staff top line below the band's top
+constexpr int STAVE_BAND = 157;       // height of one stave's band
+constexpr int STAVE_TOP_GAP = 20;     // top of a band that belongs to no stave
+constexpr int STAFF_TOP_OFFSET = 80;  // staff top line below the band's top
 
 // Navigator and bar commands.
 constexpr WORD CMD_PAGE_BACK = 1101;
@@ -70,9 +70,9 @@ public:
     // In the editor's frame, which the view then knows as `frame`. A template only so
     // that this header need not include the frame's.
     template <class Frame>
-        requires std::is_same_v<Frame, EditorFrame>
-    StaffView(Frame* editorFrame, Score* score, const std::string& title,
-              const std::string& fileName = std::string())
+    requires std::is_same_v<Frame, EditorFrame> StaffView(
+        Frame* editorFrame, Score* score, const std::string& title,
+        const std::string& fileName = std::string())
         : StaffView(static_cast<MdiFrame*>(editorFrame), score, title, fileName) {
         frame = editorFrame;
     }

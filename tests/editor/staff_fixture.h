@@ -12,8 +12,7 @@
 
 class StaffTestApplication : public Application {
 public:
-    StaffTestApplication()
-        : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Staff Test") {}
+    StaffTestApplication() : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Staff Test") {}
     void InitInstance() override {}
 };
 
@@ -66,8 +65,7 @@ protected:
     HWND Canvas() const { return view->canvas->handle; }
     void Click(int x, int y, UINT button = WM_LBUTTONDOWN) {
         SendMessage(Canvas(), button, button == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, y));
-        if (button == WM_LBUTTONDOWN)
-            SendMessage(Canvas(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        if (button == WM_LBUTTONDOWN) SendMessage(Canvas(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     }
     void Drag(int x1, int x2, int y) {
         SendMessage(Canvas(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x1, y));

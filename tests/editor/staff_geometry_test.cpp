@@ -1,7 +1,8 @@
 // Staves, pitches and ranges under canvas points.
+#include "editor/staff_geometry.h"
+
 #include <gtest/gtest.h>
 
-#include "editor/staff_geometry.h"
 #include "tests/editor/staff_fixture.h"
 
 namespace {
@@ -13,9 +14,9 @@ struct StaveCase {
 
 TEST(StaveAt, TheStripAboveEachStaveBelongsToNoneAndBelowTheLastIsTheLast) {
     Score* score = ScoreOf({TrebleStave({}), TrebleStave({}), TrebleStave({})});
-    const StaveCase cases[] = {{0, -1},   {19, -1},  {20, 0},        {156, 0},
-                               {176, -1}, {177, 1},  {157 * 2 + 19, -1},
-                               {157 * 2 + 20, 2}, {157 * 9 + 60, 2}, {-5, -1}};
+    const StaveCase cases[] = {
+        {0, -1},  {19, -1},           {20, 0},           {156, 0},          {176, -1},
+        {177, 1}, {157 * 2 + 19, -1}, {157 * 2 + 20, 2}, {157 * 9 + 60, 2}, {-5, -1}};
     for (const StaveCase& c : cases) EXPECT_EQ(StaveAt(score, c.y), c.stave) << "y " << c.y;
     DestroyScore(score, true);
 }
@@ -29,16 +30,16 @@ struct PitchCase {
 
 TEST(PitchAt, StepsFollowTheLinesAndStopAtTheExtremes) {
     const PitchCase cases[] = {
-        {0, 0, 0, 8},      // top line
-        {36, 0, 0, 0},     // bottom line
-        {40, 0, 0, -1},    // first space below
-        {45, 0, 0, -1},    {46, 0, 0, -2}, {50, 0, 0, -3}, {31, 0, 0, 1}, {-5, 0, 0, 9},
-        {200, 0, 0, -8},   // far below stops
-        {73, 0, 0, -8},    {-400, 0, 0, 25},  // far above stops
-        {-76, 0, 0, 25},   {0, 2, 0, 8},   // another stave
-        {36, 0, 3, 2},     // bass: the bottom line is pitch 2
-        {36, 1, 1, -1},    // tenor
-        {36, 0, 2, 1},     // alto
+        {0, 0, 0, 8},    // top line
+        {36, 0, 0, 0},   // bottom line
+        {40, 0, 0, -1},  // first space below
+        {45, 0, 0, -1},  {46, 0, 0, -2},   {50, 0, 0, -3},
+        {31, 0, 0, 1},   {-5, 0, 0, 9},    {200, 0, 0, -8},  // far below stops
+        {73, 0, 0, -8},  {-400, 0, 0, 25},                   // far above stops
+        {-76, 0, 0, 25}, {0, 2, 0, 8},                       // another stave
+        {36, 0, 3, 2},                                       // bass: the bottom line is pitch 2
+        {36, 1, 1, -1},                                      // tenor
+        {36, 0, 2, 1},                                       // alto
     };
     for (const PitchCase& c : cases)
         EXPECT_EQ(PitchAt(157 * c.stave + 80 + c.a, c.stave, c.clef), c.pitch)
@@ -53,8 +54,8 @@ TEST(Ranges, BarsRunFromTheStartToTheLastButOneAndStavesScrollOnlyWhenTheyOverfl
     EXPECT_EQ(VerticalRange(one, 300).maximum, 0);
     DestroyScore(one, true);
 
-    Score* five = ScoreOf({TrebleStave({}), TrebleStave({}), TrebleStave({}), TrebleStave({}),
-                           TrebleStave({})});
+    Score* five = ScoreOf(
+        {TrebleStave({}), TrebleStave({}), TrebleStave({}), TrebleStave({}), TrebleStave({})});
     EXPECT_EQ(VerticalRange(five, 300).maximum, 157 * 5 + 40 - 300);
     EXPECT_EQ(VerticalRange(five, 2000).maximum, 0);
     DestroyScore(five, true);

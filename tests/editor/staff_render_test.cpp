@@ -69,9 +69,9 @@ TEST_F(RenderTest, DrawsOneScreenAtTheDefaultOrTheGivenSize) {
     ASSERT_EQ(RunTool({score_, out.string()}), 0);
     EXPECT_EQ(PngSize(out), std::make_pair(680, 540));
     const fs::path small = dir / "small.png";
-    ASSERT_EQ(RunTool({score_, small.string(), "--first-bar", "1", "--width", "300", "--height",
-                       "200"}),
-              0);
+    ASSERT_EQ(
+        RunTool({score_, small.string(), "--first-bar", "1", "--width", "300", "--height", "200"}),
+        0);
     EXPECT_EQ(PngSize(small), std::make_pair(300, 200));
 }
 

@@ -67,8 +67,8 @@ TEST_F(StaffViewTest, BarStepsMoveTheFirstShownBarAndTheLabelWithinTheRange) {
 }
 
 TEST_F(StaffViewTest, ManyStavesScrollVerticallyByEightPixelLines) {
-    Open(ScoreOf({TrebleStave({}), TrebleStave({}), TrebleStave({}), TrebleStave({}),
-                  TrebleStave({})}));
+    Open(ScoreOf(
+        {TrebleStave({}), TrebleStave({}), TrebleStave({}), TrebleStave({}), TrebleStave({})}));
     EXPECT_EQ(view->staveScroll.maximum, 157 * 5 + 40 - view->canvas->height);
     EXPECT_EQ(view->staveScroll.lineStep, 8);
     vell::testing::ScrollBarAction(view->staveScroll.handle, SB_CTL, SB_LINEDOWN);
@@ -187,7 +187,8 @@ TEST_F(StaffViewTest, ARangeOverAWholeGroupIsOneItem) {
               static_cast<DWORD>(VIEW_COND_ONE_ITEM));
     // One member of it is one item too; a member and the crotchet after are not.
     Drag(MiddleOf(secondQuaver) - 2, MiddleOf(secondQuaver) + 3, kMiddleLine);
-    EXPECT_EQ(frame->disabledConditions & VIEW_COND_ONE_ITEM, static_cast<DWORD>(VIEW_COND_ONE_ITEM));
+    EXPECT_EQ(frame->disabledConditions & VIEW_COND_ONE_ITEM,
+              static_cast<DWORD>(VIEW_COND_ONE_ITEM));
     Drag(MiddleOf(secondQuaver) - 2, MiddleOf(secondQuaver->next) + 3, kMiddleLine);
     EXPECT_EQ(frame->disabledConditions & VIEW_COND_NOT_ONE_ITEM,
               static_cast<DWORD>(VIEW_COND_NOT_ONE_ITEM));
@@ -277,8 +278,8 @@ TEST_F(StaffInsertTest, RestsClefsAndKeysAreInsertedAndClicksOutsideAStaveBeep) 
     EXPECT_EQ(Items(), "C T C c64 r12");
 
     vell::testing::TakeBeeps();
-    Click(after, 5);                               // above the stave
-    Click(view->canvas->width - 1, kMiddleLine);   // past the last bar
+    Click(after, 5);                              // above the stave
+    Click(view->canvas->width - 1, kMiddleLine);  // past the last bar
     EXPECT_EQ(vell::testing::TakeBeeps().size(), 2u);
     EXPECT_EQ(Items(), "C T C c64 r12");
 }
