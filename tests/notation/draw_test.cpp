@@ -464,4 +464,39 @@ TEST_F(Drawing, BarLabelSitsBeforeTheBar) {
     EXPECT_EQ(label->y, TOP + 2 - 18);
 }
 
+TEST_F(Drawing, GraceNotesAndOneMemberGroupsDrawTheirOwnWay) {
+    // Two grace quavers share their natural 18 pixels, 9 each, and get 3 more apiece.
+    ListNode* list = Stave({Note(3, 4), Note(3, 4), Note(4), Note(4), Note(4), Note(4)});
+    list = GroupRange(list, GROUP_GRACE, 0, 1);
+    Score* score = OneStave(list);
+    DrawScreen(score, &device, 0, 680, 300);
+    Group* grace = static_cast<Group*>(ItemAt(score->staves[0]));
+    Item* first = ItemAt(grace->first);
+    Item* second = ItemAt(grace->last);
+    EXPECT_EQ(first->x, grace->x);
+    EXPECT_EQ(second->x, grace->x + 12);
+    EXPECT_EQ(ThickLines(device), 0);
+    EXPECT_EQ(device.BlitsOf(FlagBitmapResource(3, true)).size(), 2u);
+
+    // A beamed group of one quaver is that quaver: a flag, no beam.
+    device.Clear();
+    ListNode* single = Stave({Note(3, 4), Note(4), Note(4), Note(4), Note(3, 4)});
+    single = GroupRange(single, GROUP_BEAMED, 0, 0);
+    Score* alone = OneStave(single);
+    DrawScreen(alone, &device, 0, 680, 300);
+    EXPECT_EQ(ThickLines(device), 0);
+    EXPECT_EQ(device.BlitsOf(FlagBitmapResource(3, true)).size(), 2u);
+}
+
+TEST_F(Drawing, TiesBackAreHookedAtTheFirstTiedItemOfABar) {
+    Score* score = OneStave(Stave({Note(4), Note(4), Note(4), new Rest(5, false), Note(4)}));
+    DrawScreen(score, &device, 0, 680, 300);
+    Bar* bar1 = StaveBar(score, 0, 1);
+    ASSERT_TRUE(bar1->tiedBack);
+    Item* rest = ItemAt(bar1->first);
+    ASSERT_EQ(rest->Kind(), ItemKind::Rest);
+    // Rest hooks are always above: the tie runs 28 above the staff.
+    EXPECT_TRUE(device.HasLine(bar1->x, TOP - 28, rest->x + static_cast<int>(rest->Width()) / 3 - 10, TOP - 28));
+}
+
 }  // namespace
