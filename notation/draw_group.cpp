@@ -192,10 +192,11 @@ void DrawTupletBracket(DrawingPrimitives* device, Group* group, int staffTop, in
         const int middle = (chord->HighestVoice().pitch + chord->LowestVoice().pitch) / 2 + clefOffset;
         const double centre = staffTop + HeadTop(middle) + 4;
         const bool down = group->layout.stemsDown != 0;
+        // Moved further out where it would crowd the staff.
         auto end = [&](int x) {
             int y = static_cast<int>(2 * centre - beam.LineAt(staffTop, x));
-            if (down && y < staffTop - 22) y -= 16;
-            if (!down && y > staffTop + 42) y += 16;
+            if (down && y > staffTop - 22) y -= 16;
+            if (!down && y < staffTop + 42) y += 16;
             return y;
         };
         ly = end(lx);

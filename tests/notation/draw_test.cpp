@@ -499,4 +499,25 @@ TEST_F(Drawing, TiesBackAreHookedAtTheFirstTiedItemOfABar) {
     EXPECT_TRUE(device.HasLine(bar1->x, TOP - 28, rest->x + static_cast<int>(rest->Width()) / 3 - 10, TOP - 28));
 }
 
+TEST_F(Drawing, TupletOverADownwardBeamKeepsItsBracketOffTheStaff) {
+    ListNode* list = Stave({Note(3, 5), Note(3, 6), Note(3, 7), Note(5)});
+    list = GroupRange(list, GROUP_TUPLED, 0, 2);
+    Group* group = static_cast<Group*>(ItemAt(list));
+    group->tupledLength = 16;
+    group->tupledCount = 3;
+    Score* score = OneStave(list);
+    DrawScreen(score, &device, 0, 680, 300);
+    ASSERT_TRUE(group->layout.stemsDown);
+    const int lx = ItemAt(group->first)->x + 2;
+    const int rx = ItemAt(group->last)->x + 9 - 2;
+    // Both hooks hang toward the notes from above the staff.
+    int hooks = 0;
+    for (const RecordedLine& l : device.lines)
+        if ((l.x1 == lx || l.x1 == rx) && l.x2 == l.x1 && l.y2 - l.y1 == 3) {
+            EXPECT_LE(l.y1, TOP - 22 + 1) << l.x1;
+            ++hooks;
+        }
+    EXPECT_EQ(hooks, 2);
+}
+
 }  // namespace
