@@ -1,8 +1,13 @@
-// Staves, pitches and ranges under canvas points.
+// Staves, bars, gaps, pitches and ranges under canvas points.
 #include "editor/staff_geometry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "editor/gdi_drawing.h"
+#include "notation/screen_drawing.h"
 #include "tests/editor/staff_fixture.h"
 
 namespace {
@@ -88,6 +93,78 @@ TEST(InsertItems, ToolsMakeTheirItemsWithTheModifiersAndRefuseIndicesOutsideTheT
     EXPECT_EQ(MakeToolItem({TOOL_CLEF, 0, 4}, {}, 0), nullptr);
     EXPECT_EQ(MakeToolItem({TOOL_KEY, 0, 15}, {}, 0), nullptr);
     EXPECT_EQ(MakeToolItem({0, 0, 0}, {}, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A score laid out by drawing it once, as a paint would.
+class LaidOutScore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        score = ScoreOf({TrebleStave({Note(4), Note(4), Note(4), Note(4), Note(5)})});
+        dc = CreateCompatibleDC(0);
+        device = std::make_unique<GdiDrawing>(dc);
+        SetCurrentDrawing(device.get());
+        DrawScreen(score, device.get(), -1, 680, 300);
+    }
+    void TearDown() override {
+        SetCurrentDrawing(nullptr);
+        DestroyScore(score, true);
+        DeleteDC(dc);
+    }
+    ListNode* Node(int index) const { return NodeAt(score->staves[0], index); }
+    int X(int index) const { return ItemAt(Node(index))->x; }
+    int W(int index) const { return static_cast<int>(ItemWidth(ItemAt(Node(index)))); }
+
+    Score* score = nullptr;
+    HDC dc = 0;
+    std::unique_ptr<GdiDrawing> device;
+};
+
+TEST_F(LaidOutScore, PositionAtFindsTheGapBeforeTheFirstItemWhoseMiddleLiesRightOfX) {
+    // Nodes: 0 clef, 1 time signature, 2-5 crotchets (bar 0), 6 minim (bar 1).
+    struct Case {
+        const char* name;
+        int x;
+        int bar;
+        int after;   // node index, -1 for the head of the stave
+        int marker;  // expected marker x
+    };
+    Bar* first = StaveBar(score, 0, 0);
+    const int barEnd = first->x + BarData(score->bars)->widths[0];
+    const Case cases[] = {
+        {"before the clef", X(0), 0, -1, X(0) - 2},
+        {"between the crotchets", X(3) + 1, 0, 2, std::max(X(3) - 2, X(2) + W(2) + 2)},
+        {"on a crotchet's right half", X(3) + W(3) / 2 + 1, 0, 3,
+         std::max(X(4) - 2, X(3) + W(3) + 2)},
+        {"after the last crotchet", barEnd - 2, 0, 5, std::max(barEnd - 5, X(5) + W(5) + 2)},
+        {"before the minim in bar 1", X(6), 1, 5, X(6) - 2},
+    };
+    for (const Case& c : cases) {
+        const GapHit gap = PositionAt(score, c.x, 0, c.bar);
+        ASSERT_TRUE(gap.found) << c.name;
+        EXPECT_EQ(gap.after, c.after < 0 ? nullptr : Node(c.after)) << c.name;
+        EXPECT_EQ(gap.x, c.marker) << c.name;
+    }
+    EXPECT_FALSE(PositionAt(score, 10, 0, 5).found);  // no such bar
+    EXPECT_FALSE(PositionAt(score, 10, 3, 0).found);  // no such stave
+}
+
+TEST_F(LaidOutScore, BarAtWalksTheDrawnWidthsFromTheFirstShownBar) {
+    const int start = BarsStartX(score, -1, device.get());
+    const int w0 = BarData(score->bars)->widths[0];
+    EXPECT_EQ(start, score->staveNameWidths[0] + 20);
+    EXPECT_EQ(BarAt(score, start - 1, 0, -1, 680, device.get()).bar, -1);
+    EXPECT_EQ(BarAt(score, start, 0, -1, 680, device.get()).bar, 0);
+    EXPECT_EQ(BarAt(score, start + w0 - 1, 0, -1, 680, device.get()).bar, 0);
+    const BarHit second = BarAt(score, start + w0, 0, -1, 680, device.get());
+    EXPECT_EQ(second.bar, 1);
+    EXPECT_EQ(second.x, start + w0);
+    // From bar 1 the bars start at the left edge; the canvas width ends the walk.
+    EXPECT_EQ(BarAt(score, 0, 0, 1, 680, device.get()).bar, 1);
+    EXPECT_EQ(BarAt(score, start + w0, 0, -1, start + w0, device.get()).bar, -1);
 }
 
 }  // namespace
