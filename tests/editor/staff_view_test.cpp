@@ -284,6 +284,19 @@ TEST_F(StaffInsertTest, RestsClefsAndKeysAreInsertedAndClicksOutsideAStaveBeep) 
     EXPECT_EQ(Items(), "C T C c64 r12");
 }
 
+TEST_F(StaffInsertTest, ClicksFromTheWindowSystemInsertThroughTheQueue) {
+    Open(ScoreOf({TrebleStave({Note(6)})}));
+    ListNode* semibreve = NodeAt(view->score->staves[0], 2);
+    Choose(TOOL_REST, 4);
+    vell::testing::InjectMousePress(Canvas(), MiddleOf(semibreve) - 4, kMiddleLine, 1);
+    vell::testing::InjectMouseRelease(Canvas(), MiddleOf(semibreve) - 4, kMiddleLine, 1);
+    vell::testing::RunUntilIdle();
+    EXPECT_EQ(Items(), "C T r16 c48> c16<");
+    vell::testing::InjectMousePress(Canvas(), 40, kMiddleLine, 2);
+    vell::testing::RunUntilIdle();
+    EXPECT_FALSE(StaffView::InInsertMode());
+}
+
 TEST_F(StaffInsertTest, AChordThatEndsTheStaveIsBeamedWithTheChordsBeforeItInItsBar) {
     Open(ScoreOf({TrebleStave({Note(3), Note(3), Note(3)})}));
     ListNode* last = NodeAt(view->score->staves[0], 4);
