@@ -12,7 +12,9 @@ constexpr int kToolHeight = 52;
 constexpr int kClefHeight = 60;
 constexpr int kToolTop = 48;
 constexpr int kClefTop = 416;
-constexpr int kPaletteWidth = 104;
+// The buttons reach x 123; the narrower window of the original layout (104) cut the
+// right-hand column off, so the window takes the left margin again on the right.
+constexpr int kPaletteWidth = 71 + 52 + 15;
 constexpr int kPaletteClientHeight = 540;
 
 struct Placement {

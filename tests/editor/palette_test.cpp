@@ -90,7 +90,7 @@ TEST_F(PaletteTest, IsAnOwnedWindowBesideTheFrameWithItsButtonsWhereTheyBelong) 
     // Where it asked to be; the window manager may shift it by its decorations.
     EXPECT_EQ(asked.left, kFrameWidth + 8);
     EXPECT_EQ(asked.top, 0);
-    EXPECT_EQ(asked.right, 104);
+    EXPECT_EQ(asked.right, 138);  // wide enough for both columns of buttons
     EXPECT_EQ(asked.bottom, GetSystemMetrics(SM_CYCAPTION) + 540);
 
     struct Expected {
@@ -120,6 +120,10 @@ TEST_F(PaletteTest, IsAnOwnedWindowBesideTheFrameWithItsButtonsWhereTheyBelong) 
         EXPECT_EQ(origin.y, e.y) << e.id;
         EXPECT_EQ(r.right - r.left, e.w) << e.id;
         EXPECT_EQ(r.bottom - r.top, e.h) << e.id;
+        RECT client{};
+        GetClientRect(palette->handle, &client);
+        EXPECT_LE(e.x + e.w, client.right) << e.id << " is cut off";
+        EXPECT_LE(e.y + e.h, client.bottom) << e.id << " is cut off";
     }
 }
 
