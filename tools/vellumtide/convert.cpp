@@ -1,10 +1,7 @@
 // vellumtide convert IN OUT: the editor's Export MIDI (IN.vlm -> OUT.mid) and Import MIDI
 // followed by Save (IN.mid -> OUT.vlm).
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,34 +25,6 @@ bool ParseShift(const std::string& text, int* shift) {
     return true;
 }
 
-// Written beside the target and renamed over it, so a failed save leaves OUT as it was.
-bool SaveScore(Score* score, const std::string& name) {
-    std::string temp = name + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "vellumtide: cannot create a file beside `%s': %s\n", name.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    const bool written = WriteNotationFile(score, file);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), name.c_str()) != 0) {
-        std::fprintf(stderr, "vellumtide: cannot write `%s': %s\n", name.c_str(), std::strerror(errno));
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 int Export(const std::string& in, const std::string& out) {
     Score* score = OpenNotationFile(in.c_str());
     if (!score) return 1;
@@ -75,7 +44,7 @@ int Import(const std::string& in, const std::string& out, QuantizeShifts given) 
         std::fprintf(stderr, "%s\n", ImportMidiFailureMessage().c_str());
         return 1;
     }
-    const bool ok = SaveScore(score, out);
+    const bool ok = SaveNotationFile(score, out);
     if (ok) std::printf("%s: \"%s\", %d stave%s\n", out.c_str(), title.c_str(), score->staveCount,
                         score->staveCount == 1 ? "" : "s");
     DestroyScore(score, true);

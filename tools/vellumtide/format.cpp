@@ -9,10 +9,8 @@
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
 
-namespace {
-
 // Written beside the target and renamed over it, so a failed write leaves OUT as it was.
-bool WriteAtomically(Score* score, const std::string& name) {
+bool SaveNotationFile(Score* score, const std::string& name) {
     std::string temp = name + ".XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
@@ -39,8 +37,6 @@ bool WriteAtomically(Score* score, const std::string& name) {
     return true;
 }
 
-}  // namespace
-
 int CommandFormat(const Args& args) {
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: vellumtide format IN.vlm OUT.vlm\n");
@@ -48,7 +44,7 @@ int CommandFormat(const Args& args) {
     }
     Score* score = OpenNotationFile(args[0].c_str());
     if (!score) return 1;
-    const bool ok = WriteAtomically(score, args[1]);
+    const bool ok = SaveNotationFile(score, args[1]);
     DestroyScore(score, true);
     return ok ? 0 : 1;
 }

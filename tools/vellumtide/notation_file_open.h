@@ -1,7 +1,13 @@
 // Reading a notation file by name for the notation commands.
 #pragma once
 
+#include <string>
+
 #include "notation/file.h"
 
 // Null after printing why, to stderr, when the file cannot be opened or read.
 Score* OpenNotationFile(const char* name);
+
+// Saves beside NAME and renames over it, so a failed save leaves NAME as it was; false
+// after printing why.
+bool SaveNotationFile(Score* score, const std::string& name);

@@ -9,6 +9,7 @@
 #include "midi/track.h"
 #include "platform/user.h"
 #include "tools/vellumtide/commands.h"
+#include "tools/vellumtide/song.h"
 #include "tools/vellumtide/transport_options.h"
 
 namespace {
@@ -19,15 +20,6 @@ struct PlayOptions {
     double startBeat = -1;
     double endBeat = -1;
     bool loop = false;
-};
-
-struct Song {
-    MidiHeader header{};
-    std::vector<ListNode*> tracks;
-    ~Song() {
-        for (ListNode* t : tracks)
-            if (t) Midi_TrackDelete(t);
-    }
 };
 
 bool ParseOptions(const Args& args, PlayOptions& options) {
@@ -64,22 +56,6 @@ bool ParseOptions(const Args& args, PlayOptions& options) {
     return true;
 }
 
-// Reads every track chunk and holds it in the one-point form the engine plays.
-bool ReadSong(const std::string& name, Song& song) {
-    MidiFile* file = Midi_FileOpen(name.c_str(), &song.header, MIDI_FILE_READ);
-    if (!file) return false;
-    for (unsigned i = 0; i < song.header.numTracks; ++i) {
-        if (Midi_FileSkipToNextChunk(file, "MTrk") != 0) break;
-        ListNode* track = Midi_FileReadTrack(file);
-        Midi_TrackAggregateDeltas(track);
-        Midi_TrackConvertToOnePointRepre(track);
-        song.tracks.push_back(track);
-    }
-    Midi_FileClose(file);
-    song.header.numTracks = static_cast<std::uint16_t>(song.tracks.size());
-    return true;
-}
-
 std::int32_t BeatToTick(double beat, const MidiHeader& header) {
     return beat < 0 ? -1 : static_cast<std::int32_t>(std::floor(beat * header.division));
 }
@@ -101,7 +77,7 @@ int CommandPlay(const Args& args) {
     PlayOptions options;
     if (!ParseOptions(args, options)) return 2;
     Song song;
-    if (!ReadSong(options.file, song)) {
+    if (!ReadOnePointSong(options.file.c_str(), song)) {
         std::fprintf(stderr, "vellumtide play: cannot read %s\n", options.file.c_str());
         return 1;
     }
