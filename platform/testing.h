@@ -63,6 +63,10 @@ int RunUntilIdle(int maxMessages = 10000);
 std::string MenuBarText(HWND window);
 bool ChooseMenuItem(HWND window, UINT id);
 
+// The text a window's widget shows (a button's or label's text, an edit's line, a
+// caption), as UTF-8: what the user reads, which may differ from the stored bytes.
+std::string ShownText(HWND window);
+
 }  // namespace vell::testing
 
 // ==== Message boxes, dialogs, file and font dialogs, drops (platform II) ==========
@@ -99,6 +103,11 @@ const std::vector<FileDialogCall>& FileDialogCalls();
 // Font dialog: the hook edits the font and answers whether one was chosen.
 using FontDialogHook = std::function<bool(LOGFONT& font)>;
 void SetFontDialogHook(FontDialogHook hook);
+
+// Where ShellExecute looks first for a program named without a path (normally the running
+// program's own directory, so a test binary would find the real programs built beside it).
+// Empty restores that.
+void SetShellProgramDirectory(const std::string& directory);
 
 // Called with the template id once a dialog has handled WM_INITDIALOG; the test sets
 // control values and presses buttons from here, as a user would.

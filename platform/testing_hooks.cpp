@@ -1,7 +1,12 @@
 // Test hooks for input and the loop: events are sent through Qt, so they take the path a
 // user's events take and become queued messages.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include "platform/message_queue_internal.h"
@@ -141,4 +146,18 @@ int vell::testing::RunUntilIdle(int maxMessages) {
         ++count;
     }
     return count;
+}
+
+std::string vell::testing::ShownText(HWND window) {
+    vell::platform::WindowRecord* w = vell::platform::FindWindowRecord(window);
+    if (!w || !w->widget) return {};
+    QWidget* widget = w->widget.data();
+    QString shown;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+    else if (auto* line = qobject_cast<QLineEdit*>(widget)) shown = line->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(widget)) shown = combo->currentText();
+    else if (auto* group = qobject_cast<QGroupBox*>(widget)) shown = group->title();
+    else shown = widget->windowTitle();
+    return shown.toStdString();
 }

@@ -804,6 +804,10 @@ LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, L
     return proc ? proc(window, message, wParam, lParam) : 0;
 }
 
+namespace {
+BOOL StoreWindowText(HWND window, LPCSTR text);
+}
+
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w) return 0;
@@ -833,7 +837,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;
         }
         case WM_SETTEXT:
-            return SetWindowText(window, reinterpret_cast<LPCSTR>(lParam));
+            return StoreWindowText(window, reinterpret_cast<LPCSTR>(lParam));
         case WM_GETTEXT:
             return GetWindowText(window, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
         case WM_GETTEXTLENGTH:
@@ -978,7 +982,9 @@ std::intptr_t SetClassLongPtr(HWND window, int index, std::intptr_t value) {
     return old;
 }
 
-BOOL SetWindowText(HWND window, LPCSTR text) {
+namespace {
+// The default handling of WM_SETTEXT: the record, and the caption where there is one.
+BOOL StoreWindowText(HWND window, LPCSTR text) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w) return FALSE;
     w->text = text ? text : "";
@@ -988,6 +994,14 @@ BOOL SetWindowText(HWND window, LPCSTR text) {
         w->widget->setWindowTitle(Shown(w->text));
     if (w->isMdiChild) MdiTitleChanged(window);
     return TRUE;
+}
+}  // namespace
+
+// Goes through the window's procedure so a control shows its new text and a frame
+// rebuilds a caption that carries its maximised child's title.
+BOOL SetWindowText(HWND window, LPCSTR text) {
+    if (!FindWindowRecord(window)) return FALSE;
+    return SendMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) > 0 ? TRUE : FALSE;
 }
 
 int GetWindowText(HWND window, LPSTR buffer, int size) {
@@ -1016,6 +1030,7 @@ BOOL ShowWindow(HWND window, int command) {
         case SW_HIDE:
             widget->hide();
             w->visible = false;
+            w->style &= ~WS_VISIBLE;
             return wasVisible;
         case SW_SHOWNA:
         case SW_SHOWNOACTIVATE:
@@ -1059,6 +1074,7 @@ BOOL ShowWindow(HWND window, int command) {
         PlaceWidget(*w);  // the real decorations are known once framed: keep the outer size
     if (!w->visible) InvalidateRect(window, nullptr, TRUE);
     w->visible = true;
+    w->style |= WS_VISIBLE;
     ClientResized(window, true);
     if (w->isMdiChild) MdiChildShown(window, command);
     return wasVisible;

@@ -201,7 +201,9 @@ void Window::Show(int command) {
 void Window::Move(int left, int top, int w, int h) {
     if (handle) {
         int outerW = w, outerH = h;
-        if (IsWindowVisible(handle)) {
+        // The window's own flag, not its ancestors': a strip made inside a frame not on
+        // screen yet still has its border, and must not lose it on every resize.
+        if (GetWindowLongPtr(handle, GWL_STYLE) & WS_VISIBLE) {
             RECT outer{};
             GetWindowRect(handle, &outer);
             outerW += (outer.right - outer.left) - width;

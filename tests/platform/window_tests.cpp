@@ -125,6 +125,46 @@ TEST(Windows, CloseByDefaultDestroysAndTextRoundTripsItsBytes) {
     EXPECT_FALSE(IsWindow(h));
 }
 
+// A program's SetWindowText reaches the class: a control shows the new text at once, and a
+// window of the program's own class sees WM_SETTEXT.
+TEST(Windows, SetWindowTextGoesThroughTheProcedureSoControlsShowIt) {
+    RegisterRecordingClass();
+    const HWND top = MakeTopLevel();
+    struct Case {
+        const char* cls;
+        DWORD style;
+    };
+    const Case cases[] = {{"BUTTON", BS_PUSHBUTTON}, {"BUTTON", BS_AUTOCHECKBOX},
+                          {"STATIC", SS_LEFT},       {"EDIT", ES_AUTOHSCROLL},
+                          {"TestWindow", 0}};
+    int id = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        const HWND h = CreateWindow(c.cls, "before", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 80, 24, top,
+                                    static_cast<HMENU>(id++), GetModuleHandle(nullptr), nullptr);
+        ASSERT_NE(h, 0u);
+        Log().clear();
+        EXPECT_TRUE(SetWindowText(h, "Bar: 12"));
+        char back[32];
+        EXPECT_EQ(GetWindowText(h, back, sizeof back), 7);
+        EXPECT_STREQ(back, "Bar: 12");
+        if (std::strcmp(c.cls, "TestWindow") == 0)
+            EXPECT_TRUE(Saw(h, WM_SETTEXT));
+        else
+            EXPECT_EQ(vell::testing::ShownText(h), "Bar: 12");
+    }
+    // Bytes that are not UTF-8 are shown replaced but read back exact.
+    const HWND button = GetDlgItem(top, 300);
+    const char bytes[] = "Caf\xE9";
+    SetWindowText(button, bytes);
+    char back[16];
+    GetWindowText(button, back, sizeof back);
+    EXPECT_STREQ(back, bytes);
+    EXPECT_NE(vell::testing::ShownText(button), bytes);
+    EXPECT_FALSE(SetWindowText(0, "x"));
+    DestroyWindow(top);
+}
+
 TEST(Queue, PostedMessagesComeInOrderBeforePaintAndPaintOnlyWhenTheQueueIsEmpty) {
     RegisterRecordingClass();
     const HWND h = MakeTopLevel();

@@ -312,6 +312,35 @@ TEST_F(WindowTest, AHiddenToolbarLeavesTheClientTheWholeFrameAndShowingItMovesTh
     frame->Destroy();
 }
 
+// The strip's stored height is its inner height once WM_SIZE has run; moving it by that
+// must give back the same outer height, whether or not the frame is on screen yet.
+TEST_F(WindowTest, FrameResizesKeepTheToolbarStripsOuterHeight) {
+    for (const bool frameShown : {false, true}) {
+        SCOPED_TRACE(frameShown ? "frame shown" : "frame hidden");
+        auto* frame = new WatchedFrame("Frame", 0, 0, 640, 480, nullptr);
+        app->mainWindow = frame;
+        frame->toolbar = new Toolbar(frame, 24, 4, 4);
+        frame->showCommand = frameShown ? SW_SHOW : SW_HIDE;
+        frame->Create();
+        ASSERT_NE(frame->toolbar->handle, 0u);
+        auto outerHeight = [&] {
+            RECT r{};
+            GetWindowRect(frame->toolbar->handle, &r);
+            return static_cast<int>(r.bottom - r.top);
+        };
+        EXPECT_EQ(outerHeight(), 24 + 2 * 4 + 2);
+        const int stored = frame->toolbar->Height();
+        for (int i = 0; i < 5; ++i) MoveWindow(frame->handle, 0, 0, 500 + 20 * i, 400 + 10 * i, TRUE);
+        frame->ShowToolbar(TRUE);
+        EXPECT_EQ(outerHeight(), 24 + 2 * 4 + 2);
+        EXPECT_EQ(frame->toolbar->Height(), stored);
+        RECT inner{};
+        GetClientRect(frame->toolbar->handle, &inner);
+        EXPECT_EQ(inner.bottom, stored);
+        frame->Destroy();
+    }
+}
+
 TEST_F(WindowTest, ScrollMessagesGoToTheChildBarNamedInLParam) {
     auto* top = new Tracked(nullptr, "Top", 0, 0, 300, 200, nullptr);
     ScrollBar bar(top, TRUE, nullptr);
