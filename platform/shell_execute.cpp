@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/shell.h"
+#include "platform/testing.h"
 
 extern char** environ;
 
@@ -67,7 +68,13 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+std::string& ProgramDirectoryOverride() {
+    static std::string directory;
+    return directory;
+}
+
 std::string RunningProgramDirectory() {
+    if (!ProgramDirectoryOverride().empty()) return ProgramDirectoryOverride();
     std::string buffer(4096, '\0');
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0) return std::string();
@@ -178,4 +185,8 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR
     } catch (const std::system_error&) {
     }
     return SE_STARTED;
+}
+
+void vell::testing::SetShellProgramDirectory(const std::string& directory) {
+    ProgramDirectoryOverride() = directory;
 }

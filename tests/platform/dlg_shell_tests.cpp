@@ -30,8 +30,12 @@ protected:
         const char* path = std::getenv("PATH");
         savedPath = path ? path : "";
         setenv("PATH", ((dir / "bin").string() + ":" + savedPath).c_str(), 1);
+        // Not the test binary's own directory, where the real programs may have been built.
+        fs::create_directories(dir / "own");
+        vell::testing::SetShellProgramDirectory((dir / "own").string());
     }
     void TearDown() override {
+        vell::testing::SetShellProgramDirectory("");
         setenv("PATH", savedPath.c_str(), 1);
         fs::remove_all(dir);
     }
@@ -73,6 +77,13 @@ TEST_F(ShellTest, OldDesktopNamesFindTheInstalledProgram) {
         EXPECT_EQ(ShellExecute(0, "open", name, "", work.c_str(), SW_SHOWNORMAL), SE_STARTED) << name;
         EXPECT_EQ(WaitForFile(dir / "work" / "started.txt"), work + "|0|") << name;
     }
+    // The program installed beside the running one comes before the search path.
+    const fs::path sibling = dir / "own" / "velledit";
+    std::ofstream(sibling) << "#!/bin/sh\nprintf 'sibling' > started.txt\n";
+    fs::permissions(sibling, fs::perms::owner_all);
+    fs::remove(dir / "work" / "started.txt");
+    EXPECT_EQ(ShellExecute(0, "open", "VELLEDIT.EXE", "", work.c_str(), SW_SHOWNORMAL), SE_STARTED);
+    EXPECT_EQ(WaitForFile(dir / "work" / "started.txt"), "sibling");
 }
 
 TEST_F(ShellTest, EachFailureHasItsCodeAndNoneIs32) {
