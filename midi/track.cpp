@@ -56,6 +56,20 @@ void Append(ListNode** head, ListNode** tail, ListNode* node) {
     if (!*head) *head = node;
 }
 
+// A new list of copies, each changed in place before it is appended.
+template <class Change>
+ListNode* CopyChanged(ListNode* track, Change change) {
+    ListNode* head = nullptr;
+    ListNode* tail = nullptr;
+    for (ListNode* n = track; n; n = n->next) {
+        ListNode* copy = CopyNode(n);
+        if (!copy) continue;
+        change(EventOf(copy));
+        Append(&head, &tail, copy);
+    }
+    return head;
+}
+
 template <class Keep>
 ListNode* CopyMatching(ListNode* track, Keep keep) {
     ListNode* head = nullptr;
@@ -301,33 +315,19 @@ ListNode* Midi_TrackQuantize(ListNode* track, const MidiHeader* header, int quan
     if (!track || !header) return nullptr;
     const std::int64_t startGrid = GridOf(header, startShift);
     const std::int64_t durationGrid = GridOf(header, durationShift);
-    ListNode* head = nullptr;
-    ListNode* tail = nullptr;
-    for (ListNode* n = track; n; n = n->next) {
-        ListNode* copy = CopyNode(n);
-        if (!copy) continue;
-        MidiEvent* e = EventOf(copy);
+    return CopyChanged(track, [&](MidiEvent* e) {
         if (quantizeStarts) e->time = QuantizeStart(e->time, startGrid);
         if (quantizeDurations && IsNoteOn(e))
             e->duration = QuantizeDuration(e->duration, durationGrid);
-        Append(&head, &tail, copy);
-    }
-    return head;
+    });
 }
 
 ListNode* Midi_TrackChangeChannel(ListNode* track, std::uint8_t fromChannel,
                                   std::uint8_t toChannel) {
-    ListNode* head = nullptr;
-    ListNode* tail = nullptr;
-    for (ListNode* n = track; n; n = n->next) {
-        ListNode* copy = CopyNode(n);
-        if (!copy) continue;
-        MidiEvent* e = EventOf(copy);
+    return CopyChanged(track, [fromChannel, toChannel](MidiEvent* e) {
         if (IsChannelEvent(e) && ChannelOf(e) == fromChannel)
             e->status = static_cast<std::uint8_t>(KindOf(e) | (toChannel & 0x0F));
-        Append(&head, &tail, copy);
-    }
-    return head;
+    });
 }
 
 ListNode* Midi_TrackMerge(ListNode* a, ListNode* b) {

@@ -137,21 +137,6 @@ TEST_F(MidiRoundTripTest, TupletsComeBackInTimeOnTheFinestGrid) {
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string output;
-};
-
-ToolRun Tool(const std::string& arguments) {
-    const std::string command = std::string(VELL_BIN_DIR) + "/vellumtide " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 bool HasMidiExtension(const std::string& name) {
     return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".mid") == 0;
 }
@@ -173,7 +158,7 @@ TEST_F(ConvertToolTest, EveryReadableCorpusFileImportsSavesAndReadsBack) {
     int imported = 0;
     for (const std::string& name : names) {
         const std::string out = Path(name + ".vlm");
-        const ToolRun convert = Tool("convert '" + corpus + "/" + name + "' '" + out + "'");
+        const ToolRun convert = RunTool("convert '" + corpus + "/" + name + "' '" + out + "'");
         if (convert.status == 1) {
             // Refused: said why, and left nothing behind.
             EXPECT_TRUE(Contains(convert.output, "doesn't seem to be a standard MIDI file.") ||
@@ -184,10 +169,10 @@ TEST_F(ConvertToolTest, EveryReadableCorpusFileImportsSavesAndReadsBack) {
         }
         ASSERT_EQ(convert.status, 0) << name << ": " << convert.output;
         ++imported;
-        const ToolRun check = Tool("check '" + out + "'");
+        const ToolRun check = RunTool("check '" + out + "'");
         EXPECT_EQ(check.status, 0) << name << ": " << check.output;
         // And the saved score exports again.
-        const ToolRun back = Tool("convert '" + out + "' '" + Path(name) + "'");
+        const ToolRun back = RunTool("convert '" + out + "' '" + Path(name) + "'");
         EXPECT_EQ(back.status, 0) << name << ": " << back.output;
     }
     // The corpus holds three files that are no standard MIDI file or sequential-track ones.
@@ -201,7 +186,7 @@ TEST_F(ConvertToolTest, ConvertExportsAndImportsByTheExtensionsAndRefusesClearly
     Save("in.vlm", WriteToString(score));
     DestroyScore(score, true);
 
-    ToolRun run = Tool("convert " + Path("in.vlm") + " " + Path("out.MID"));
+    ToolRun run = RunTool("convert " + Path("in.vlm") + " " + Path("out.MID"));
     ASSERT_EQ(run.status, 0) << run.output;
     const ReadFile file = ReadBack(Path("out.MID"));
     ASSERT_EQ(file.tracks.size(), 2u);
@@ -209,27 +194,27 @@ TEST_F(ConvertToolTest, ConvertExportsAndImportsByTheExtensionsAndRefusesClearly
     EXPECT_EQ(MetasOf(file.tracks[0]), "0:time4/4 0:tempo100");
     EXPECT_EQ(NotesOf(file.tracks[1]), "0:60/160@64 160:64/160@64 320:67/320@64");
 
-    run = Tool("convert --position 2 --duration 3 " + Path("out.MID") + " " + Path("back.vlm"));
+    run = RunTool("convert --position 2 --duration 3 " + Path("out.MID") + " " + Path("back.vlm"));
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "\"out.MID\", 1 stave")) << run.output;
-    run = Tool("check " + Path("back.vlm"));
+    run = RunTool("check " + Path("back.vlm"));
     EXPECT_TRUE(Contains(run.output, "stave 0 \"Piano\": 6 items")) << run.output;
 
     Save("two.mid", smf::File(2, 96, {smf::Track(smf::Sound(0, 60, 96))}));
     Save("keep.vlm", "keep me");
-    run = Tool("convert " + Path("two.mid") + " " + Path("keep.vlm"));
+    run = RunTool("convert " + Path("two.mid") + " " + Path("keep.vlm"));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.output, "Sorry, I can't read sequential-track MIDI files.")) << run.output;
     std::ifstream kept(Path("keep.vlm"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 
-    run = Tool("convert " + Path("in.vlm") + " " + Path("no/dir/out.mid"));
+    run = RunTool("convert " + Path("in.vlm") + " " + Path("no/dir/out.mid"));
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Contains(run.output, "Sorry, I can't open `" + Path("no/dir/out.mid") + "' for writing.")) << run.output;
 
     for (const char* bad : {"", "one.mid", "a.mid b.mid", "a.vlm b.vlm", "--position 7 a.mid b.vlm",
                             "--duration a.mid b.vlm", "a.mid b.vlm c.vlm"})
-        EXPECT_EQ(Tool(std::string("convert ") + bad).status, 2) << bad;
+        EXPECT_EQ(RunTool(std::string("convert ") + bad).status, 2) << bad;
 }
 
 }  // namespace

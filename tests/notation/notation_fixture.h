@@ -1,6 +1,8 @@
 // Small builders for stave lists and a terse text form of a stave for comparisons.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -117,4 +119,20 @@ inline std::string Crlf(const std::string& text) {
         out += c;
     }
     return out;
+}
+
+struct ToolRun {
+    int status;
+    std::string output;
+};
+
+// Runs the command-line tool with its error stream joined to its output.
+inline ToolRun RunTool(const std::string& arguments) {
+    const std::string command = std::string(VELL_BIN_DIR) + "/vellumtide " + arguments + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }

@@ -10,22 +10,6 @@
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string output;
-};
-
-ToolRun Tool(const std::string& arguments) {
-    const std::string command = std::string(VELL_BIN_DIR) + "/vellumtide " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 std::string Slurp(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     std::stringstream s;
@@ -59,7 +43,7 @@ TEST_F(ToolTest, CheckSummarisesAWrittenScoreAndFormatWritesItBackUnchanged) {
     DestroyScore(score, true);
     Save(Path("in.vlm"), text);
 
-    const ToolRun check = Tool("check " + Path("in.vlm"));
+    const ToolRun check = RunTool("check " + Path("in.vlm"));
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_NE(check.output.find(": 2 staves, 2 bars\n"), std::string::npos) << check.output;
     EXPECT_NE(check.output.find("stave 0 \"Stave 0\": 5 items (7 with group members), 2 bars"), std::string::npos)
@@ -67,7 +51,7 @@ TEST_F(ToolTest, CheckSummarisesAWrittenScoreAndFormatWritesItBackUnchanged) {
     EXPECT_NE(check.output.find("stave 1 \"Cello\": 2 items (2 with group members), 1 bar\n"), std::string::npos)
         << check.output;
 
-    const ToolRun format = Tool("format " + Path("in.vlm") + " " + Path("out.vlm"));
+    const ToolRun format = RunTool("format " + Path("in.vlm") + " " + Path("out.vlm"));
     EXPECT_EQ(format.status, 0) << format.output;
     EXPECT_EQ(Slurp(Path("out.vlm")), text);
 }
@@ -75,22 +59,22 @@ TEST_F(ToolTest, CheckSummarisesAWrittenScoreAndFormatWritesItBackUnchanged) {
 TEST_F(ToolTest, BadFilesGiveTheReportAndLeaveTheOutputAlone) {
     Save(Path("bad.vlm"), "#!Vellumtide\n#\n#  Musical Notation File\n#\n\nStaves 1\nName A\nItems 1\nRest\n\tLong rest\n");
     Save(Path("out.vlm"), "keep me");
-    const ToolRun check = Tool("check " + Path("bad.vlm"));
+    const ToolRun check = RunTool("check " + Path("bad.vlm"));
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.output.find("Read Error Report"), std::string::npos) << check.output;
     EXPECT_NE(check.output.find("Unknown Rest Name `Long rest'"), std::string::npos) << check.output;
     EXPECT_NE(check.output.find("Cannot load file, sorry."), std::string::npos) << check.output;
 
-    const ToolRun format = Tool("format " + Path("bad.vlm") + " " + Path("out.vlm"));
+    const ToolRun format = RunTool("format " + Path("bad.vlm") + " " + Path("out.vlm"));
     EXPECT_EQ(format.status, 1);
     EXPECT_EQ(Slurp(Path("out.vlm")), "keep me");
 
     Save(Path("text.txt"), "hello\n");
-    const ToolRun notNotation = Tool("check " + Path("text.txt"));
+    const ToolRun notNotation = RunTool("check " + Path("text.txt"));
     EXPECT_EQ(notNotation.status, 1);
     EXPECT_NE(notNotation.output.find("File is not a Vellumtide notation file."), std::string::npos);
-    EXPECT_EQ(Tool("check " + Path("missing.vlm")).status, 1);
-    EXPECT_EQ(Tool("check").status, 2);
+    EXPECT_EQ(RunTool("check " + Path("missing.vlm")).status, 1);
+    EXPECT_EQ(RunTool("check").status, 2);
 }
 
 }  // namespace
