@@ -92,10 +92,9 @@ bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != s
 
 std::optional<std::string> RunQtFileDialog(const OPENFILENAME& ofn, const vell::testing::FileDialogCall& call) {
     vell::platform::EnsureApplication();
-    QWidget* parent = nullptr;
-    if (auto* record = vell::platform::FindWindowRecord(ofn.hwndOwner); record && record->widget)
-        parent = record->widget->window();
-    QFileDialog dialog(parent, QString::fromStdString(call.title), QString::fromStdString(call.initialDirectory));
+    // No Qt parent: the owner is disabled while the dialog runs, and a disabled parent
+    // would disable the dialog with it. Application modality keeps the owner out of reach.
+    QFileDialog dialog(nullptr, QString::fromStdString(call.title), QString::fromStdString(call.initialDirectory));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the layer asks, as the old desktop did
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -247,10 +246,8 @@ BOOL ChooseFont(CHOOSEFONT* cf) {
     }
     if (state.fontHook) return state.fontHook(*cf->lpLogFont) ? TRUE : FALSE;
     vell::platform::EnsureApplication();
-    QWidget* parent = nullptr;
-    if (auto* record = vell::platform::FindWindowRecord(cf->hwndOwner); record && record->widget)
-        parent = record->widget->window();
-    QFontDialog dialog(parent);
+    // No Qt parent, as for the file dialogs: a disabled parent would disable the dialog.
+    QFontDialog dialog(nullptr);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (cf->Flags & CF_INITTOLOGFONTSTRUCT) dialog.setCurrentFont(FontOf(*cf->lpLogFont));
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev librtmidi-dev fonts-liberation2
     jackd2 xvfb xdotool midicsv
+    libx11-dev libpng-dev
 )
 for flag in "$@"; do
     case "$flag" in

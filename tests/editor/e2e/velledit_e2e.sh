@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# End to end under a display of its own: start velledit, create a 3-stave score with real X
+# input (xdotool), insert notes with the palette, save it, and check the file and the screen.
+# Usage: velledit_e2e.sh VELLEDIT E2E_SCREEN_GRAB   (E2E_KEEP=dir keeps the screenshots there)
+set -euo pipefail
+
+velledit=$(realpath "$1")
+grab=$(realpath "$2")
+work=$(mktemp -d /tmp/velledit-e2e-XXXXXX)
+xvfb_pid=""
+editor_pid=""
+
+cleanup() {
+    if [[ -n $editor_pid ]]; then
+        kill "$editor_pid" 2>/dev/null || true
+        for _ in $(seq 30); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$editor_pid" 2>/dev/null || true
+    fi
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n ${E2E_KEEP:-} ]]; then mkdir -p "$E2E_KEEP" && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null || true; fi
+    [[ -n ${E2E_KEEP:-} ]] && cp "$work"/*.log "$E2E_KEEP"/ 2>/dev/null || true
+    [[ -n ${E2E_KEEP:-} ]] && cp "$work"/*.vlm "$E2E_KEEP"/ 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Waits up to 20 s for a window whose name matches; prints its id.
+window_named() {
+    local id=""
+    for _ in $(seq 200); do
+        id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
+        [[ -n $id ]] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    fail "no window named '$1'"
+}
+
+# Xvfb picks a free display and writes its number to fd 5.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+mkdir -p "$work/run" && chmod 700 "$work/run"
+
+cd "$work"
+"$velledit" >"$work/velledit.log" 2>&1 &
+editor_pid=$!
+frame=$(window_named '^Vellumtide Editor for Windows')
+palette=$(window_named '^Palette$')
+sleep 0.5
+
+# File > New..., 3 staves.
+xdotool windowfocus --sync "$frame" key alt+f
+sleep 0.3
+xdotool key n
+dialog=$(window_named '^New File$')
+xdotool windowfocus --sync "$dialog" key ctrl+a type 3
+xdotool key Return
+sleep 1
+"$grab" "$work/before.png" 0 60 600 390 >"$work/before.count"
+
+# The crotchet tool (fifth from the top), then three clicks into the first bar of the top stave. Without a window
+# manager windows have no decorations, so these places are fixed: the view cascades to
+# the client's corner below the toolbar.
+eval "$(xdotool getwindowgeometry --shell "$palette")"
+xdotool mousemove $((X + 41)) 282 click 1
+sleep 0.3
+for y in 176 167 190; do
+    xdotool mousemove 128 "$y" click 1
+    sleep 0.3
+done
+sleep 0.5
+"$grab" "$work/after.png" 0 60 600 390 >"$work/after.count"
+before=$(cat "$work/before.count")
+after=$(cat "$work/after.count")
+(( after > before + 40 )) || fail "the notes did not show: $before dark pixels before, $after after"
+
+# File > Save as..., into the work directory.
+xdotool windowfocus --sync "$frame" key alt+f
+sleep 0.3
+xdotool key a
+save=$(window_named '^Save File as$')
+sleep 0.5
+xdotool windowfocus --sync "$save" key ctrl+a type --delay 10 "$work/three.vlm"
+xdotool key Return
+for _ in $(seq 50); do [[ -s $work/three.vlm ]] && break; sleep 0.1; done
+[[ -s $work/three.vlm ]] || fail "the score was not saved"
+score=$(tr -d '\r' <"$work/three.vlm")
+grep -q '^#!Vellumtide' <<<"$score" || fail "no notation file preamble"
+grep -q '^Staves 3$' <<<"$score" || fail "the saved score has not 3 staves"
+chords=$(grep -c '^: Crotchet ' <<<"$score" || true)  # one line per chord
+(( chords == 3 )) || fail "expected 3 crotchets in the saved score, found $chords"
+"$grab" "$work/saved.png" 0 0 800 570 >/dev/null
+
+# File > Exit: nothing is modified, so the editor ends without asking and writes its settings.
+xdotool windowfocus --sync "$frame" key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$editor_pid" 2>/dev/null; then fail "velledit did not exit"; fi
+wait "$editor_pid" || fail "velledit exited with an error"
+editor_pid=""
+grep -q '^MakeBackups=1' <(tr -d '\r' <"$work/home/VELL.INI") || fail "settings not written"
+echo "PASS: $chords chords saved; $before dark pixels before the notes, $after after"
