@@ -35,10 +35,7 @@ DDEClient::DDEClient(HINSTANCE program, Window* ownerWindow, const char* clientN
         return;
     }
     theClient = this;
-    if (!(GetWinFlags() & WF_PMODE)) {
-        Show("Sorry, Vellumtide's interprocess communications are\nonly available when running "
-             "Windows in Protected Mode",
-             "Warning");
+    if (!ProtectedModeOrWarn()) {
         valid = false;
         return;
     }

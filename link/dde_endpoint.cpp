@@ -100,6 +100,14 @@ void DdeEndpoint::Show(const char* text, const char* caption) {
     MessageBox(OwnerHandle(), text, caption, MB_OK | MB_ICONEXCLAMATION);
 }
 
+bool DdeEndpoint::ProtectedModeOrWarn() {
+    if (GetWinFlags() & WF_PMODE) return true;
+    Show("Sorry, Vellumtide's interprocess communications are\nonly available when running "
+         "Windows in Protected Mode",
+         "Warning");
+    return false;
+}
+
 void DdeEndpoint::ReportDdeError(UINT code) {
     const char* text = DdeErrorText(code);
     if (text) {

@@ -22,6 +22,8 @@ protected:
     // Shows a message box with the exclamation icon, owned by the owner window.
     void Show(const char* text, const char* caption);
     HWND OwnerHandle() const;
+    // False, after the warning, when the platform offers no interprocess communication.
+    bool ProtectedModeOrWarn();
 
     Window* owner;
     std::FILE* log;

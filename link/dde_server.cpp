@@ -30,10 +30,7 @@ DDEServer::DDEServer(HINSTANCE programInstance, Window* ownerWindow, const char*
         return;
     }
     theServer = this;
-    if (!(GetWinFlags() & WF_PMODE)) {
-        Show("Sorry, Vellumtide's interprocess communications are\nonly available when running "
-             "Windows in Protected Mode",
-             "Warning");
+    if (!ProtectedModeOrWarn()) {
         valid = false;
         return;
     }
