@@ -178,6 +178,17 @@ TEST_F(DialogTest, TabArrowsAndMnemonicsMoveTheFocusAndPressButtons) {
         vell::testing::PressDlgKey(dialog, 'N', true);  // Alt+N: "&New"
         EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kNew));
         vell::testing::PressDlgKey(dialog, 'Z', true);  // no such mnemonic
+        // A hidden item leaves the tab order, and comes back when shown again.
+        ShowWindow(GetDlgItem(dialog, kNew), SW_HIDE);
+        EXPECT_FALSE(GetWindowLongPtr(GetDlgItem(dialog, kNew), GWL_STYLE) & WS_VISIBLE);
+        SetFocus(GetDlgItem(dialog, IDOK));
+        vell::testing::PressDlgKey(dialog, VK_TAB);
+        EXPECT_NE(GetFocus(), GetDlgItem(dialog, kNew));
+        ShowWindow(GetDlgItem(dialog, kNew), SW_SHOW);
+        EXPECT_TRUE(GetWindowLongPtr(GetDlgItem(dialog, kNew), GWL_STYLE) & WS_VISIBLE);
+        SetFocus(GetDlgItem(dialog, IDOK));
+        vell::testing::PressDlgKey(dialog, VK_TAB);
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kNew));
         EndDialog(dialog, 2);
     });
     ASSERT_EQ(Commands().size(), 1u);
