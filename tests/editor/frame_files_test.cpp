@@ -364,3 +364,25 @@ TEST_F(FrameTest, DroppedFilesAreOpenedEachByName) {
     EXPECT_EQ(Views()[1]->fileName, name);
     EXPECT_FALSE(Views()[2]->HasFileName());
 }
+
+TEST_F(FrameTest, TheExampleScoresOpen) {
+    struct Case {
+        const char* name;
+        int staves;
+    };
+    const Case cases[] = {
+        {"quavers-and-tuplets.vlm", 1},
+        {"chorale.vlm", 4},
+        {"chorale-from-midi.vlm", 4},
+        {"chorale.mid", 4},
+    };
+    Start();
+    onDialog = AnswerQuantizeWithOk;
+    for (const Case& c : cases) {
+        const std::size_t before = Views().size();
+        frame->OpenByName(std::string(VELL_TEST_DATA) + "/../../examples/" + c.name);
+        ASSERT_EQ(Views().size(), before + 1) << c.name;
+        EXPECT_EQ(Views().back()->score->staveCount, c.staves) << c.name;
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
