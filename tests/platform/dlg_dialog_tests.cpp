@@ -219,6 +219,38 @@ TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRuns) {
     DestroyWindow(owner);
 }
 
+std::vector<UINT> othersSeen;
+LRESULT OtherWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER + 5 || message == WM_TIMER) othersSeen.push_back(message);
+    if (message == WM_TIMER) KillTimer(window, wParam);
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// Playback keeps posting to the frame while a dialog is up: the dialog's own loop must
+// deliver those posts and timers to other windows, in order, and still end as asked.
+TEST_F(DialogTest, TheModalLoopDeliversOtherWindowsPostsAndTimers) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = OtherWindowProc;
+    wc.lpszClassName = "DlgTestOther";
+    RegisterClass(&wc);
+    const HWND other = CreateWindow("DlgTestOther", "Other", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    ASSERT_NE(other, 0u);
+    othersSeen.clear();
+    const std::intptr_t result = RunModal([other](HWND dialog) {
+        PostMessage(other, WM_USER + 5, 0, 0);
+        SetTimer(other, 1, 10, nullptr);
+        PostMessage(other, WM_USER + 5, 0, 0);
+        // Ends once the timer has had its chance.
+        SetTimer(dialog, 2, 60, [](HWND d, UINT, UINT id, DWORD) {
+            KillTimer(d, id);
+            EndDialog(d, 7);
+        });
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(othersSeen, (std::vector<UINT>{WM_USER + 5, WM_USER + 5, WM_TIMER}));
+    DestroyWindow(other);
+}
+
 TEST_F(DialogTest, ItemsAreLaidOutInDialogUnits) {
     RunModal([](HWND dialog) {
         RECT units{115, 58, 115 + 43, 58 + 14};
