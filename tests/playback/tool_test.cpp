@@ -26,8 +26,8 @@ protected:
         unsetenv("VELLUMTIDE_MIDI_SCRIPT");
     }
     // Writes a one-track file at division 96 and 100000 us a quarter (a tick a ms or so).
-    void WriteSong(const std::string& path, Track& track) {
-        MidiHeader header{1, 1, 96};
+    void WriteSong(const std::string& path, Track& track, std::uint16_t division = 96) {
+        MidiHeader header{1, 1, division};
         MidiFile* file = Midi_FileOpen(path.c_str(), &header, MIDI_FILE_WRITE);
         ASSERT_NE(file, nullptr);
         ListNode* twoPoint = Midi_TrackConvertToTwoPointRepre(track.head());
@@ -77,6 +77,15 @@ TEST_F(ToolTest, PlayRefusesWhatItCannotDo) {
     EXPECT_EQ(Run("play '" + songPath + "' --start 2 --end 1"), 2);
     EXPECT_EQ(Run("play '" + songPath + "' --start -1"), 2);
     EXPECT_EQ(Run("play"), 2);
+}
+
+TEST_F(ToolTest, PlayFromABeatFarBeyondTheSongPlaysNothing) {
+    Track track;
+    track.Note(0, 60, 20).Note(480, 62, 20);
+    WriteSong(songPath, track, 480);
+    // 9,000,000 beats at 480 a beat pass the 32 bits of a tick.
+    ASSERT_EQ(Run("play '" + songPath + "' --start 9000000"), 0) << Output();
+    EXPECT_EQ(CapturedMessages(capturePath), std::vector<std::string>{});
 }
 
 TEST_F(ToolTest, InterruptingPlayStopsWithEverySoundingNoteEnded) {

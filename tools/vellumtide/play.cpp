@@ -1,4 +1,5 @@
 // vellumtide play: a MIDI file through the playback engine, as the sequencer plays it.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -56,8 +57,12 @@ bool ParseOptions(const Args& args, PlayOptions& options) {
     return true;
 }
 
+// The engine holds its position in hundredths of a tick in 32 bits: a later beat is
+// taken as the last tick it can reach.
 std::int32_t BeatToTick(double beat, const MidiHeader& header) {
-    return beat < 0 ? -1 : static_cast<std::int32_t>(std::floor(beat * header.division));
+    if (beat < 0) return -1;
+    constexpr double kLastTick = 0x7FFFFFFF / 100;
+    return static_cast<std::int32_t>(std::min(std::floor(beat * header.division), kLastTick));
 }
 
 // Handles the engine's messages until "Finished" or Ctrl+C; answers whether it finished.
