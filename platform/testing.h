@@ -66,6 +66,8 @@ bool ChooseMenuItem(HWND window, UINT id);
 // The text a window's widget shows (a button's or label's text, an edit's line, a
 // caption), as UTF-8: what the user reads, which may differ from the stored bytes.
 std::string ShownText(HWND window);
+// The pixel height of the font a window's widget shows its text in (0 when none).
+int ShownFontHeight(HWND window);
 
 }  // namespace vell::testing
 

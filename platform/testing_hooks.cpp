@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -160,4 +161,10 @@ std::string vell::testing::ShownText(HWND window) {
     else if (auto* group = qobject_cast<QGroupBox*>(widget)) shown = group->title();
     else shown = widget->windowTitle();
     return shown.toStdString();
+}
+
+int vell::testing::ShownFontHeight(HWND window) {
+    vell::platform::WindowRecord* w = vell::platform::FindWindowRecord(window);
+    if (!w || !w->widget) return 0;
+    return QFontMetrics(w->widget->font()).height();
 }

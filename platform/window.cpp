@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "platform/gdi.h"
+#include "platform/gdi_internal.h"
 #include "platform/handle_table.h"
 #include "platform/message_queue_internal.h"
 #include "platform/window_internal.h"
@@ -842,6 +843,17 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return GetWindowText(window, reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(w->text.size());
+        case WM_SETFONT: {
+            // Native controls draw their own text, so they take the font themselves.
+            const GdiObject* object = FindObject(static_cast<HGDIOBJ>(wParam));
+            if (wParam && (!object || object->kind != GdiKind::Font)) return 0;
+            w->font = static_cast<HFONT>(wParam);
+            if (w->widget) w->widget->setFont(object ? object->font : QApplication::font());
+            if (LOWORD(lParam)) InvalidateRect(window, nullptr, TRUE);
+            return 0;
+        }
+        case WM_GETFONT:
+            return static_cast<LRESULT>(w->font);
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
                 case SC_CLOSE:

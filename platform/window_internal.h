@@ -72,6 +72,7 @@ struct WindowRecord {
     bool isMdiChild = false;
     HWND mdiClient = 0;       // for MDI children: the client that holds them
     HCURSOR shownCursor = 0;  // the shape now over the window (0 = the arrow)
+    HFONT font = 0;           // from WM_SETFONT (0 = the system font)
     // outer rectangle in parent client (or screen) coordinates, and the client size
     int x = 0, y = 0, width = 0, height = 0;
 };

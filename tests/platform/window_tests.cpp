@@ -165,6 +165,32 @@ TEST(Windows, SetWindowTextGoesThroughTheProcedureSoControlsShowIt) {
     DestroyWindow(top);
 }
 
+// The track and event lists take the user's font by WM_SETFONT: the control must show it.
+TEST(Windows, WmSetFontGivesANativeControlTheFontAndWmGetFontAnswersIt) {
+    RegisterRecordingClass();
+    const HWND top = MakeTopLevel();
+    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 200, 120, top,
+                                   static_cast<HMENU>(40), GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(list, 0u);
+    EXPECT_EQ(SendMessage(list, WM_GETFONT, 0, 0), 0);
+    const HFONT big = CreateFont(-30, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x20, "MS Sans Serif");
+    const int before = vell::testing::ShownFontHeight(list);
+    SendMessage(list, WM_SETFONT, big, TRUE);
+    EXPECT_EQ(SendMessage(list, WM_GETFONT, 0, 0), static_cast<LRESULT>(big));
+    const HDC dc = GetDC(top);
+    SelectObject(dc, big);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(top, dc);
+    EXPECT_EQ(vell::testing::ShownFontHeight(list), tm.tmHeight);
+    EXPECT_NE(vell::testing::ShownFontHeight(list), before);
+    // Something that is not a font changes nothing.
+    SendMessage(list, WM_SETFONT, GetStockObject(BLACK_PEN), TRUE);
+    EXPECT_EQ(SendMessage(list, WM_GETFONT, 0, 0), static_cast<LRESULT>(big));
+    DestroyWindow(top);
+    DeleteObject(big);
+}
+
 TEST(Queue, PostedMessagesComeInOrderBeforePaintAndPaintOnlyWhenTheQueueIsEmpty) {
     RegisterRecordingClass();
     const HWND h = MakeTopLevel();
