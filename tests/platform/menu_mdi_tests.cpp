@@ -347,6 +347,9 @@ TEST_F(Frame, TilingHorizontallySharesTheClientAmongChildren) {
     ShowWindow(b, SW_MAXIMIZE);
     SendMessage(g_client, WM_MDIACTIVATE, b, 0);
     EXPECT_TRUE(IsZoomed(b));
+    // a new frame caption keeps the maximised child's title after it
+    SetWindowText(frame, "Editor");
+    EXPECT_EQ(vell::testing::ShownText(frame), "Editor - [b]");
     EXPECT_FALSE(vell::testing::ChooseMenuItem(frame, SC_MAXIMIZE)) << "not offered";
     Log().clear();
     ASSERT_TRUE(vell::testing::ChooseMenuItem(frame, SC_RESTORE));
