@@ -231,3 +231,44 @@ TEST_F(FrameTest, ExitWithUnmodifiedScoresQuitsWithoutAsking) {
     EXPECT_TRUE(QuitPosted());
     EXPECT_TRUE(Boxes().empty());
 }
+
+TEST_F(FrameTest, AcceleratorsMatchCharactersOrVirtualKeysAsTheirEntriesSay) {
+    Start();
+    ASSERT_NE(frame->accelerators, 0u);
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM key;
+        bool ctrl;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Ctrl+L typed", WM_CHAR, 12, false, true},
+        {"Ctrl+X typed", WM_CHAR, 24, false, true},
+        {"Ctrl+C typed", WM_CHAR, 3, false, true},
+        {"Ctrl+V typed", WM_CHAR, 22, false, true},
+        {"Enter types Ctrl+M's character", WM_CHAR, 13, false, true},
+        {"Ctrl+K typed", WM_CHAR, 11, false, true},
+        {"Ctrl+B typed", WM_CHAR, 2, false, true},
+        {"Delete key", WM_KEYDOWN, VK_DELETE, false, true},
+        {"Left arrow", WM_KEYDOWN, VK_LEFT, false, true},
+        {"Right arrow", WM_KEYDOWN, VK_RIGHT, false, true},
+        {"Ctrl+<", WM_KEYDOWN, VK_OEM_COMMA, true, true},
+        {"Ctrl+>", WM_KEYDOWN, VK_OEM_PERIOD, true, true},
+        {"comma without Ctrl", WM_KEYDOWN, VK_OEM_COMMA, false, false},
+        {"the L key is no character entry", WM_KEYDOWN, 'L', true, false},
+        {"a plain letter", WM_CHAR, 'l', false, false},
+        {"Delete typed as a character", WM_CHAR, 127, false, false},
+    };
+    for (const Case& c : cases) {
+        MSG msg{};
+        msg.hwnd = frame->handle;
+        msg.message = c.message;
+        msg.wParam = c.key;
+        // The queue records the modifiers in a key message's lParam (bit 25: recorded,
+        // bit 26: Ctrl), as real input arrives.
+        msg.lParam = (1 << 25) | (c.ctrl ? (1 << 26) : 0);
+        const bool matched = TranslateAccelerator(frame->handle, frame->accelerators, &msg) != 0;
+        EXPECT_EQ(matched, c.matches) << c.what;
+    }
+}
