@@ -15,29 +15,11 @@
 #include "notation/midi_import.h"
 #include "platform/shell.h"
 #include "platform/user.h"
-#include "winlib/file_dialog.h"
 #include "winlib/show_message.h"
 
 namespace {
 
-constexpr int kPathBuffer = 4096;
-
 EditorFrame* theFrame = nullptr;
-
-const char kNotationFilter[] =
-    "Vellumtide Files (*.vlm)\0*.vlm\0MIDI Files (*.mid)\0*.mid\0Backup Files (*.bak)\0*.bak\0"
-    "All Files (*.*)\0*.*\0";
-const char kMidiFilter[] =
-    "MIDI Files (*.mid)\0*.mid\0Backup Files (*.bak)\0*.bak\0All Files (*.*)\0*.*\0";
-
-std::string AskOpenName(WindowObject* owner, const char* filter, const char* initial) {
-    std::vector<char> buffer(kPathBuffer, '\0');
-    std::snprintf(buffer.data(), buffer.size(), "%s", initial);
-    FileDialog dialog(owner, FileDialog::Open, buffer.data(), kPathBuffer);
-    dialog.record.lpstrFilter = filter;
-    if (!dialog.Run()) return std::string();
-    return std::string(buffer.data());
-}
 
 // Clef index of stave `i` of `n` for a new score: bass, treble or alto.
 int NewStaveClef(int i, int n) {
@@ -255,7 +237,7 @@ void EditorFrame::NewScore() {
 }
 
 void EditorFrame::Open() {
-    const std::string name = AskOpenName(this, kNotationFilter, "*.vlm");
+    const std::string name = AskFileName(this, false, NOTATION_FILTER, "*.vlm");
     if (!name.empty()) OpenByName(name);
 }
 
@@ -275,7 +257,7 @@ void EditorFrame::OpenByName(const std::string& name) {
 }
 
 void EditorFrame::ImportMidiCommand() {
-    const std::string name = AskOpenName(this, kMidiFilter, "*.mid");
+    const std::string name = AskFileName(this, false, MIDI_FILTER, "*.mid");
     if (!name.empty()) ImportMidi(name);
 }
 

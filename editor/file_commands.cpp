@@ -24,12 +24,6 @@ namespace {
 constexpr int kPathBuffer = 4096;
 constexpr int kTemporaryTries = 100;
 
-const char kNotationFilter[] =
-    "Vellumtide Files (*.vlm)\0*.vlm\0MIDI Files (*.mid)\0*.mid\0Backup Files (*.bak)\0*.bak\0"
-    "All Files (*.*)\0*.*\0";
-const char kMidiFilter[] =
-    "MIDI Files (*.mid)\0*.mid\0Backup Files (*.bak)\0*.bak\0All Files (*.*)\0*.*\0";
-
 std::string DirectoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -80,18 +74,23 @@ private:
     HCURSOR previous_;
 };
 
-// Runs the file dialog of `kind` on `initial`; the chosen name, or "" after Cancel.
-std::string AskFileName(WindowObject* owner, FileDialog::Kind kind, const char* filter,
+}  // namespace
+
+const char NOTATION_FILTER[] =
+    "Vellumtide Files (*.vlm)\0*.vlm\0MIDI Files (*.mid)\0*.mid\0Backup Files (*.bak)\0*.bak\0"
+    "All Files (*.*)\0*.*\0";
+const char MIDI_FILTER[] =
+    "MIDI Files (*.mid)\0*.mid\0Backup Files (*.bak)\0*.bak\0All Files (*.*)\0*.*\0";
+
+std::string AskFileName(WindowObject* owner, bool save, const char* filter,
                         const std::string& initial) {
     std::vector<char> buffer(kPathBuffer, '\0');
     initial.copy(buffer.data(), buffer.size() - 1);
-    FileDialog dialog(owner, kind, buffer.data(), kPathBuffer);
+    FileDialog dialog(owner, save ? FileDialog::Save : FileDialog::Open, buffer.data(), kPathBuffer);
     dialog.record.lpstrFilter = filter;
     if (!dialog.Run()) return std::string();
     return std::string(buffer.data());
 }
-
-}  // namespace
 
 std::string FinalComponent(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -173,7 +172,7 @@ bool SaveView(StaffView& view) {
 
 bool SaveViewAs(StaffView& view) {
     const std::string initial = view.HasFileName() ? view.fileName : std::string("noname.vlm");
-    const std::string chosen = AskFileName(&view, FileDialog::Save, kNotationFilter, initial);
+    const std::string chosen = AskFileName(&view, true, NOTATION_FILTER, initial);
     if (chosen.empty()) return false;
     return SaveViewToName(view, chosen);
 }
@@ -181,7 +180,7 @@ bool SaveViewAs(StaffView& view) {
 bool ExportViewMidi(StaffView& view) {
     const std::string initial =
         view.HasFileName() ? ReplaceExtension(view.fileName, ".mid") : std::string("noname.mid");
-    const std::string chosen = AskFileName(&view, FileDialog::Save, kMidiFilter, initial);
+    const std::string chosen = AskFileName(&view, true, MIDI_FILTER, initial);
     if (chosen.empty()) return false;
     bool exported;
     {

@@ -41,5 +41,12 @@ bool CloseView(StaffView& view);
 bool ConfirmDiscard(StaffView& view);
 void PrintView(StaffView& view);
 
+// The file dialogs' filters: notation (with MIDI, backups, all) and MIDI (backups, all).
+extern const char NOTATION_FILTER[];
+extern const char MIDI_FILTER[];
+// Runs the open or save file dialog from `initial`; the chosen name, or "" after Cancel.
+std::string AskFileName(WindowObject* owner, bool save, const char* filter,
+                        const std::string& initial);
+
 // "File failed to load" / "bugger".
 void ShowLoadFailure(const WindowObject* owner);

@@ -69,8 +69,12 @@ TEST_F(FrameTest, OnlyOurOwnRegularTemporaryFilesMayBeDeletedForAPeer) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsOwnTemporaryMidiFile(root + "/" + c.name), c.deletable) << c.name;
-    // Owned by another user: /etc/passwd has root's uid only when we are root.
-    if (getuid() != 0) EXPECT_FALSE(IsOwnTemporaryMidiFile("/etc/tmp1.mid"));
+    // Owned by another user; only root can give a file away to show it.
+    if (getuid() == 0) {
+        WriteFile(root + "/tmp5.mid", "x");
+        ASSERT_EQ(chown((root + "/tmp5.mid").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(IsOwnTemporaryMidiFile(root + "/tmp5.mid"));
+    }
 }
 
 TEST_F(FrameTest, NotateImportsTheFileAndDeletesOnlyATemporaryFileOfOurs) {
