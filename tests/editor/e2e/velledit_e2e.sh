@@ -57,14 +57,21 @@ palette=$(window_named '^Palette$')
 sleep 0.5
 
 # File > New..., 3 staves.
+empty=$("$grab" "$work/empty.png" 0 60 600 390)
 xdotool windowfocus --sync "$frame" key alt+f
 sleep 0.3
 xdotool key n
 dialog=$(window_named '^New File$')
 xdotool windowfocus --sync "$dialog" key ctrl+a type 3
 xdotool key Return
-sleep 1
-"$grab" "$work/before.png" 0 60 600 390 >"$work/before.count"
+# The view is drawn once its staves darken the client area.
+for _ in $(seq 100); do
+    "$grab" "$work/before.png" 0 60 600 390 >"$work/before.count"
+    (( $(cat "$work/before.count") > empty + 2500 )) && break
+    sleep 0.1
+done
+(( $(cat "$work/before.count") > empty + 2500 )) || fail "no score view appeared"
+sleep 0.3
 
 # The crotchet tool (fifth from the top), then three clicks into the first bar of the top stave. Without a window
 # manager windows have no decorations, so these places are fixed: the view cascades to
@@ -76,9 +83,12 @@ for y in 176 167 190; do
     xdotool mousemove 128 "$y" click 1
     sleep 0.3
 done
-sleep 0.5
-"$grab" "$work/after.png" 0 60 600 390 >"$work/after.count"
 before=$(cat "$work/before.count")
+for _ in $(seq 100); do
+    "$grab" "$work/after.png" 0 60 600 390 >"$work/after.count"
+    (( $(cat "$work/after.count") > before + 40 )) && break
+    sleep 0.1
+done
 after=$(cat "$work/after.count")
 (( after > before + 40 )) || fail "the notes did not show: $before dark pixels before, $after after"
 
