@@ -419,11 +419,13 @@ bool Reader::ReadGroup(ReadEntry* entry) {
     }
     std::int32_t tupledLength = 0, tupledCount = 0;
     if (type == GROUP_TUPLED) {
-        if (!ReadInteger(&tupledLength)) {
+        // A negative length would run the group's notes backwards in time; 0 stays, as a
+        // copied group carries it.
+        if (!ReadInteger(&tupledLength) || tupledLength < 0 || tupledLength > 32767) {
             Fail("Expected Group Tupled Length not found");
             return false;
         }
-        if (!ReadInteger(&tupledCount)) {
+        if (!ReadInteger(&tupledCount) || tupledCount < 0 || tupledCount > 32767) {
             Fail("Expected Group Tupled Count not found");
             return false;
         }
