@@ -49,6 +49,14 @@ export DISPLAY=":$(cat "$work/display")"
 export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
 mkdir -p "$work/run" && chmod 700 "$work/run"
 
+# Under the leak checker: Qt's X11 platform keeps a D-Bus buffer for the life of the process.
+if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
+    given=${LSAN_OPTIONS##*suppressions=}
+    given=${given%%:*}
+    { cat "$given" 2>/dev/null || true; echo "leak:libdbus-1.so"; } >"$work/lsan.supp"
+    export LSAN_OPTIONS="${LSAN_OPTIONS/suppressions=$given/suppressions=$work/lsan.supp}"
+fi
+
 cd "$work"
 "$velledit" >"$work/velledit.log" 2>&1 &
 editor_pid=$!
