@@ -33,10 +33,12 @@ std::string DirectoryOf(const std::string& path) {
 
 // A new file beside `target`, open for writing; the caller renames or removes it.
 std::FILE* CreateTemporaryBeside(const std::string& target, std::string* temporary) {
-    const std::string stem = DirectoryOf(target) + "/." + FinalComponent(target) + ".";
+    // A short name of its own, so a target whose name is near the limit still gets one.
+    const std::string stem = DirectoryOf(target) + "/.vellsave-";
     static unsigned counter = 0;
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-        const std::string name = stem + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        const std::string name =
+            stem + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
         // 0666 under the umask, as a plain create of the target would give.
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {

@@ -386,3 +386,14 @@ TEST_F(FrameTest, TheExampleScoresOpen) {
     }
     EXPECT_TRUE(Boxes().empty());
 }
+
+TEST_F(FrameTest, ANameAtTheLengthLimitSavesAndBacksUp) {
+    Start();
+    StaffView* view = NewScore(1);
+    const std::string name = root + "/" + std::string(251, 'n') + ".vlm";  // 255 bytes
+    ASSERT_TRUE(SaveViewToName(*view, name));
+    ASSERT_TRUE(SaveViewToName(*view, name));
+    EXPECT_TRUE(StartsWith(ReadFile(name), "#!Vellumtide"));
+    EXPECT_TRUE(Exists(root + "/" + std::string(251, 'n') + ".bak"));
+    EXPECT_TRUE(Boxes().empty());
+}
