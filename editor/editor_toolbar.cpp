@@ -21,9 +21,9 @@ const EditorToolbar::ButtonSpec EditorToolbar::BUTTONS[BUTTON_COUNT] = {
 
 EditorToolbar::EditorToolbar(MdiFrame* owner)
     : Toolbar(owner, kRowHeight, kMargin, kMargin), frame(owner) {
-    for (const ButtonSpec& spec : BUTTONS) {
-        if (spec.gapBefore) AddGap(spec.gapBefore);
-        auto* button = new BitmapButton(this, spec.command, spec.bitmap, BitmapButton::Momentary);
+    for (const ButtonSpec& place : BUTTONS) {
+        if (place.gapBefore) AddGap(place.gapBefore);
+        auto* button = new BitmapButton(this, place.command, place.bitmap, BitmapButton::Momentary);
         PlaceChild(button, BUTTON_SIZE, BUTTON_SIZE);
     }
     if (frame) frame->toolbar = this;

@@ -52,7 +52,7 @@ Size PictureSize(int id) {
 
 TEST_F(PicturesTest, EveryButtonPictureIsThereAtItsSizeWithInkOnTheFace) {
     std::vector<int> ids = {2011, 2012, 2026, 2037};
-    for (const auto& spec : EditorToolbar::BUTTONS) ids.push_back(spec.bitmap);
+    for (const auto& place : EditorToolbar::BUTTONS) ids.push_back(place.bitmap);
     for (int id = 3100; id <= 3121; ++id) ids.push_back(id);
     for (int id : ids) {
         const HBITMAP bitmap = LoadBitmap(ProgramInstance(), MAKEINTRESOURCE(id));
@@ -91,9 +91,9 @@ TEST_F(PicturesTest, EachButtonCarriesThePictureOfItsOwnSize) {
         EXPECT_EQ(button->imageWidth, want.width) << id;
         EXPECT_EQ(button->imageHeight, want.height) << id;
     }
-    for (const auto& spec : EditorToolbar::BUTTONS) {
-        EXPECT_EQ(toolbar->Button(spec.command)->imageWidth, 24) << spec.command;
-        EXPECT_EQ(toolbar->Button(spec.command)->imageHeight, 24) << spec.command;
+    for (const auto& place : EditorToolbar::BUTTONS) {
+        EXPECT_EQ(toolbar->Button(place.command)->imageWidth, 24) << place.command;
+        EXPECT_EQ(toolbar->Button(place.command)->imageHeight, 24) << place.command;
     }
 }
 

@@ -55,8 +55,8 @@ protected:
     }
     std::vector<WORD> Enabled() const {
         std::vector<WORD> on;
-        for (const auto& spec : EditorToolbar::BUTTONS)
-            if (toolbar->Button(spec.command)->enabled) on.push_back(spec.command);
+        for (const auto& place : EditorToolbar::BUTTONS)
+            if (toolbar->Button(place.command)->enabled) on.push_back(place.command);
         return on;
     }
 
