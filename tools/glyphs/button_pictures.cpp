@@ -3,6 +3,8 @@
 //   button_pictures MUSIC_FONT.otf TEXT_FONT.ttf ITALIC_FONT.ttf RESOURCES_DIR [PREVIEW_DIR]
 // Writes RESOURCES_DIR/bitmaps/<id>.png, icons/2000.png and cursors/<id>.png with their
 // .hotspot files. PREVIEW_DIR gets every picture again at three times the size.
+// The committed pictures come from emmentaler-20.otf, LiberationSans-Bold.ttf and
+// LiberationSerif-BoldItalic.ttf.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
 
 #include "tools/glyphs/glyph_render.h"
 
@@ -477,41 +478,17 @@ std::vector<Made> IconAndCursors(Music& music) {
 
 // Button pictures as grey levels (paper white, the face light grey); cursors with alpha.
 bool WritePicture(const std::string& path, const Picture& picture, bool cursor) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "button_pictures: cannot write %s\n", path.c_str());
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        std::remove(path.c_str());
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), 8,
-                 cursor ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(picture.width * (cursor ? 2 : 1)));
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const unsigned char ink = picture.ink[static_cast<size_t>(y * picture.width + x)];
-            if (cursor) {
-                row[2 * x] = ink == 2 ? 255 : 0;
-                row[2 * x + 1] = ink == 0 ? 0 : 255;
-            } else {
-                row[x] = ink == INK ? 0 : ink == FACE ? 192 : 255;
-            }
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return WritePngPixels(path, picture.width, picture.height, cursor,
+                          [&](int x, int y, unsigned char* out) {
+                              const unsigned char ink =
+                                  picture.ink[static_cast<size_t>(y * picture.width + x)];
+                              if (cursor) {
+                                  out[0] = ink == 2 ? 255 : 0;
+                                  out[1] = ink == 0 ? 0 : 255;
+                              } else {
+                                  out[0] = ink == INK ? 0 : ink == FACE ? 192 : 255;
+                              }
+                          });
 }
 
 bool WriteHotSpot(const std::string& path, int x, int y) {

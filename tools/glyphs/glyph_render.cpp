@@ -149,7 +149,8 @@ bool GlyphFont::Draw(const std::string& name, const Placement& where, Picture& p
     return true;
 }
 
-bool WritePng(const std::string& path, const Picture& picture) {
+bool WritePngPixels(const std::string& path, int width, int height, bool alpha,
+                    const PixelBytes& pixel) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         std::fprintf(stderr, "glyphs: cannot write %s\n", path.c_str());
@@ -164,19 +165,26 @@ bool WritePng(const std::string& path, const Picture& picture) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(static_cast<size_t>(picture.width));
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x)
-            row[static_cast<size_t>(x)] = ShadeOf(picture.ink[static_cast<size_t>(y * picture.width + x)]);
+    const int bytes = alpha ? 2 : 1;
+    std::vector<png_byte> row(static_cast<size_t>(width * bytes));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixel(x, y, &row[static_cast<size_t>(x * bytes)]);
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
+}
+
+bool WritePng(const std::string& path, const Picture& picture) {
+    return WritePngPixels(path, picture.width, picture.height, false,
+                          [&](int x, int y, unsigned char* out) {
+                              *out = ShadeOf(picture.ink[static_cast<size_t>(y * picture.width + x)]);
+                          });
 }
 
 std::string PictureText(const Picture& picture) {

@@ -2,6 +2,7 @@
 // to exact pixel boxes, and writes them as PNG files.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,11 @@ private:
     void* face_ = nullptr;
 };
 
+// Writes a width x height PNG, grey or grey with alpha, a row at a time; `pixel` fills the
+// bytes of (x, y): one for grey, two for grey and alpha.
+using PixelBytes = std::function<void(int x, int y, unsigned char* out)>;
+bool WritePngPixels(const std::string& path, int width, int height, bool alpha,
+                    const PixelBytes& pixel);
 bool WritePng(const std::string& path, const Picture& picture);
 // The picture as text, '#' for ink, for looking at in a terminal.
 std::string PictureText(const Picture& picture);
