@@ -16,16 +16,7 @@
 
 namespace {
 
-std::string Written(Score* score) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* f = open_memstream(&buffer, &size);
-    WriteNotationFile(score, f);
-    std::fclose(f);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
-}
+std::string Written(Score* score) { return NotationFileText(score); }
 
 }  // namespace
 

@@ -14,6 +14,8 @@ void WriteNotationEnd(std::FILE* file);
 void WriteScore(Score* score, std::FILE* file);
 // The whole file: preamble, score, end marker. False when the stream failed.
 bool WriteNotationFile(Score* score, std::FILE* file);
+// The whole file as text, as a save would write it.
+std::string NotationFileText(Score* score);
 
 // Reads a whole file and closes it. On failure answers null and leaves the error
 // report and the one-line summary for the caller.

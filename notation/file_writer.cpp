@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #include "notation/file.h"
@@ -159,4 +160,16 @@ bool WriteNotationFile(Score* score, std::FILE* file) {
     WriteScore(score, file);
     WriteNotationEnd(file);
     return std::fflush(file) == 0 && !std::ferror(file);
+}
+
+std::string NotationFileText(Score* score) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&buffer, &size);
+    if (!file) return {};
+    WriteNotationFile(score, file);
+    std::fclose(file);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
 }

@@ -96,16 +96,7 @@ inline std::string DescribeBars(Score* score, int stave) {
     return out;
 }
 
-inline std::string WriteToString(Score* score) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* f = open_memstream(&buffer, &size);
-    WriteNotationFile(score, f);
-    std::fclose(f);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
-}
+inline std::string WriteToString(Score* score) { return NotationFileText(score); }
 
 inline Score* ReadFromString(const std::string& text) {
     return ReadScoreFromText(text.data(), text.size());
