@@ -121,14 +121,14 @@ TEST_F(FrameTest, SequenceAndPlaySendTheTemporaryFileToTheSequencerWhichDeletesI
     NewScore(2);
 
     Command(CMD_SEQUENCE);
-    // Until the receiver has it, the file waits in SeqDir.
+    // The receiver records " missing" when the file was not there for it, so the lines below
+    // show the file waited in SeqDir until the receiver had it (looking here would race it).
     const auto files = [&] {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(seqDir))
             names.push_back(e.path().filename().string());
         return names;
     };
-    EXPECT_EQ(files().size(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return Lines(record).size() >= 1; }, 15000));
     Command(CMD_PLAY_MIDI);
     ASSERT_TRUE(PumpUntil([&] { return Lines(record).size() >= 2; }, 15000));
