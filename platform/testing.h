@@ -57,6 +57,8 @@ HCURSOR ShownCursor(HWND window);
 // Dispatches (with TranslateMessage) until no message, paint or due timer is left, or
 // `maxMessages` were dispatched; answers the count dispatched.
 int RunUntilIdle(int maxMessages = 10000);
+// Dispatches messages until `done()` holds or `timeoutMs` have passed; answers `done()`.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 
 // The Qt menu bar of a top-level window, as the user sees it: "&File|&Edit|..." and
 // choosing an item the way a click does (WM_COMMAND posted). FALSE when not found or greyed.

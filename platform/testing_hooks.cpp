@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <chrono>
+
 #include "platform/message_queue_internal.h"
 #include "platform/testing.h"
 #include "platform/window_private.h"
@@ -130,6 +132,19 @@ void vell::testing::InjectKey(HWND window, UINT vk, bool ctrl, bool shift, bool 
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Mods(ctrl, shift, alt), t);
     QApplication::sendEvent(target, &release);
+}
+
+bool vell::testing::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        MSG msg;
+        if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    return true;
 }
 
 int vell::testing::RunUntilIdle(int maxMessages) {

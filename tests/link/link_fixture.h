@@ -47,16 +47,7 @@ protected:
 
     // Runs the message loop until `done` or the time is up; answers `done()`.
     static bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            MSG msg;
-            if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-        }
-        return true;
+        return vell::testing::PumpUntil(done, timeoutMs);
     }
     static void PumpFor(int ms) {
         PumpUntil([] { return false; }, ms);
