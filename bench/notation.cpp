@@ -15,8 +15,9 @@ constexpr int STAVES = 24;
 constexpr int BARS = 5000;
 
 Chord* NoteOf(int type, int pitch, int accidentals) {
-    Voice* v = new Voice[2]{Voice{static_cast<std::int16_t>(pitch), static_cast<std::int16_t>(accidentals), 0},
-                            Voice{static_cast<std::int16_t>(pitch + 4), 0, 0}};
+    Voice* v = new Voice[2]{
+        Voice{static_cast<std::int16_t>(pitch), static_cast<std::int16_t>(accidentals), 0},
+        Voice{static_cast<std::int16_t>(pitch + 4), 0, 0}};
     return new Chord(v, 2, 0, type, false);
 }
 
@@ -63,7 +64,9 @@ Score* BuildScore() {
     return CreateScore(STAVES, lists.data());
 }
 
-std::string Written(Score* score) { return NotationFileText(score); }
+std::string Written(Score* score) {
+    return NotationFileText(score);
+}
 
 Score* shared = nullptr;
 Score* SharedScore() {

@@ -1,6 +1,8 @@
 // Whole-program timing of the engine: a dense minute played into the capture device.
 // Reports the lateness of each message against its ideal millisecond, the messages
 // lost, and the CPU the timer thread used while playing and while paused.
+#include "midi/playback.h"
+
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -15,7 +17,6 @@
 
 #include "midi/event.h"
 #include "midi/list.h"
-#include "midi/playback.h"
 #include "midi/track.h"
 #include "platform/mmsystem.h"
 
@@ -30,7 +31,8 @@ constexpr int kSeconds = 60;
 double CpuSeconds() {
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double WallSeconds() {
@@ -61,7 +63,9 @@ std::vector<ListNode*> DenseSong(std::vector<std::int32_t>& dueTicks) {
             tail = Append(tracks[ch], tail, tempo);
         }
         for (int t = ch % 8; t < kSeconds * 1000 - 10; t += 8) {
-            tail = Append(tracks[ch], tail, Midi_EventCreateNote(t, static_cast<std::uint8_t>(ch), 36 + (t / 8) % 48, 90, 5));
+            tail = Append(
+                tracks[ch], tail,
+                Midi_EventCreateNote(t, static_cast<std::uint8_t>(ch), 36 + (t / 8) % 48, 90, 5));
             dueTicks.push_back(t);
             dueTicks.push_back(t + 5);
         }
@@ -110,7 +114,8 @@ void BM_PlayDenseMinuteIntoCapture(benchmark::State& state) {
         const double pausedCpuBefore = CpuSeconds();
         const double pausedWallBefore = WallSeconds();
         SleepMs(5000);
-        const double pausedCpu = (CpuSeconds() - pausedCpuBefore) / (WallSeconds() - pausedWallBefore);
+        const double pausedCpu =
+            (CpuSeconds() - pausedCpuBefore) / (WallSeconds() - pausedWallBefore);
         Midi_SeqStopFile(paused);
         Midi_SeqDeletePlayInfo(paused);
         Midi_SeqCloseOutputDevice(device);
@@ -119,15 +124,20 @@ void BM_PlayDenseMinuteIntoCapture(benchmark::State& state) {
         const std::size_t heard = std::min(stamps.size(), due.size());
         // Time zero of the grid: taken from the message least behind its millisecond.
         std::int64_t origin = INT64_MAX;
-        for (std::size_t i = 0; i < heard; ++i) origin = std::min<std::int64_t>(origin, stamps[i] - (due[i] + 1) * std::int64_t{1000});
+        for (std::size_t i = 0; i < heard; ++i)
+            origin = std::min<std::int64_t>(origin, stamps[i] - (due[i] + 1) * std::int64_t{1000});
         std::vector<double> lateMs;
         for (std::size_t i = 0; i < heard; ++i)
-            lateMs.push_back(static_cast<double>(stamps[i] - origin - (due[i] + 1) * std::int64_t{1000}) / 1000.0);
+            lateMs.push_back(
+                static_cast<double>(stamps[i] - origin - (due[i] + 1) * std::int64_t{1000}) /
+                1000.0);
         state.counters["messages"] = static_cast<double>(due.size());
-        state.counters["lost"] = static_cast<double>(due.size()) - static_cast<double>(std::min(stamps.size(), due.size()));
+        state.counters["lost"] = static_cast<double>(due.size()) -
+                                 static_cast<double>(std::min(stamps.size(), due.size()));
         state.counters["late_p50_ms"] = Percentile(lateMs, 0.50);
         state.counters["late_p99_ms"] = Percentile(lateMs, 0.99);
-        state.counters["late_max_ms"] = lateMs.empty() ? 0 : *std::max_element(lateMs.begin(), lateMs.end());
+        state.counters["late_max_ms"] =
+            lateMs.empty() ? 0 : *std::max_element(lateMs.begin(), lateMs.end());
         state.counters["cpu_playing_pct"] = playingCpu * 100;
         state.counters["cpu_paused_pct"] = pausedCpu * 100;
         for (ListNode* t : tracks) Midi_TrackDelete(t);

@@ -12,9 +12,8 @@ constexpr int kCancel = 10002;
 constexpr int kCountReadLength = 4;
 constexpr int kSemiquaver = 4;
 
-constexpr const char* kDurations[] = {"Semibreve",  "Minim",          "Crotchet",
-                                      "Quaver",     "Semiquaver",     "DemiSemiquaver",
-                                      "HemiDemiSemiquaver"};
+constexpr const char* kDurations[] = {"Semibreve",  "Minim",          "Crotchet",          "Quaver",
+                                      "Semiquaver", "DemiSemiquaver", "HemiDemiSemiquaver"};
 
 }  // namespace
 

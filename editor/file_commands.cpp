@@ -88,7 +88,8 @@ std::string AskFileName(WindowObject* owner, bool save, const char* filter,
                         const std::string& initial) {
     std::vector<char> buffer(kPathBuffer, '\0');
     initial.copy(buffer.data(), buffer.size() - 1);
-    FileDialog dialog(owner, save ? FileDialog::Save : FileDialog::Open, buffer.data(), kPathBuffer);
+    FileDialog dialog(owner, save ? FileDialog::Save : FileDialog::Open, buffer.data(),
+                      kPathBuffer);
     dialog.record.lpstrFilter = filter;
     if (!dialog.Run()) return std::string();
     return std::string(buffer.data());
@@ -199,9 +200,8 @@ bool ExportViewMidi(StaffView& view) {
 
 bool ConfirmDiscard(StaffView& view) {
     if (!view.modified) return true;
-    const std::string question = view.HasFileName()
-                                     ? "Save " + view.fileName + " before closing?"
-                                     : std::string("Save work before closing?");
+    const std::string question = view.HasFileName() ? "Save " + view.fileName + " before closing?"
+                                                    : std::string("Save work before closing?");
     switch (ShowMessage(&view, question.c_str(), "", MB_YESNOCANCEL | MB_ICONQUESTION)) {
         case IDYES:
             // A failed or cancelled save keeps the work, and the view with it.

@@ -26,7 +26,9 @@ HANDLE LoadById(int id) {
     return bitmap;
 }
 
-HANDLE NoBitmap(int) { return 0; }
+HANDLE NoBitmap(int) {
+    return 0;
+}
 
 }  // namespace
 

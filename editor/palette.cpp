@@ -28,14 +28,22 @@ Placement PlacementOf(WORD id) {
     if (id >= PALETTE_REST_FIRST && id < PALETTE_TREBLE)
         return {id, kRightColumn, kToolTop + kToolHeight * (id - PALETTE_REST_FIRST), kToolHeight};
     switch (id) {
-        case PALETTE_TREBLE: return {id, kLeftColumn, kClefTop, kClefHeight};
-        case PALETTE_ALTO: return {id, kRightColumn, kClefTop, kClefHeight};
-        case PALETTE_TENOR: return {id, kLeftColumn, kClefTop + kClefHeight, kClefHeight};
-        case PALETTE_BASS: return {id, kRightColumn, kClefTop + kClefHeight, kClefHeight};
-        case PALETTE_SHARP: return {id, kLeftColumn, 4, kModifierHeight};
-        case PALETTE_FLAT: return {id, kRightColumn, 4, kModifierHeight};
-        case PALETTE_NATURAL: return {id, kLeftColumn, 24, kModifierHeight};
-        default: return {id, kRightColumn, 24, kModifierHeight};  // the dot
+        case PALETTE_TREBLE:
+            return {id, kLeftColumn, kClefTop, kClefHeight};
+        case PALETTE_ALTO:
+            return {id, kRightColumn, kClefTop, kClefHeight};
+        case PALETTE_TENOR:
+            return {id, kLeftColumn, kClefTop + kClefHeight, kClefHeight};
+        case PALETTE_BASS:
+            return {id, kRightColumn, kClefTop + kClefHeight, kClefHeight};
+        case PALETTE_SHARP:
+            return {id, kLeftColumn, 4, kModifierHeight};
+        case PALETTE_FLAT:
+            return {id, kRightColumn, 4, kModifierHeight};
+        case PALETTE_NATURAL:
+            return {id, kLeftColumn, 24, kModifierHeight};
+        default:
+            return {id, kRightColumn, 24, kModifierHeight};  // the dot
     }
 }
 
@@ -51,11 +59,16 @@ InsertTool PaletteToolFor(WORD id) {
     if (id >= PALETTE_REST_FIRST && id < PALETTE_TREBLE)
         return {TOOL_REST, TABLE_REST, id - PALETTE_REST_FIRST};
     switch (id) {
-        case PALETTE_TREBLE: return {TOOL_CLEF, TABLE_CLEF, 0};
-        case PALETTE_ALTO: return {TOOL_CLEF, TABLE_CLEF, 2};
-        case PALETTE_TENOR: return {TOOL_CLEF, TABLE_CLEF, 1};
-        case PALETTE_BASS: return {TOOL_CLEF, TABLE_CLEF, 3};
-        default: return {};
+        case PALETTE_TREBLE:
+            return {TOOL_CLEF, TABLE_CLEF, 0};
+        case PALETTE_ALTO:
+            return {TOOL_CLEF, TABLE_CLEF, 2};
+        case PALETTE_TENOR:
+            return {TOOL_CLEF, TABLE_CLEF, 1};
+        case PALETTE_BASS:
+            return {TOOL_CLEF, TABLE_CLEF, 3};
+        default:
+            return {};
     }
 }
 
@@ -88,7 +101,8 @@ LPCSTR Palette::ClassName() const {
 }
 
 BitmapButton* Palette::Button(WORD id) const {
-    if (id < PALETTE_CHORD_FIRST || id >= PALETTE_CHORD_FIRST + PALETTE_BUTTON_COUNT) return nullptr;
+    if (id < PALETTE_CHORD_FIRST || id >= PALETTE_CHORD_FIRST + PALETTE_BUTTON_COUNT)
+        return nullptr;
     // A button whose window has gone has deleted itself and left our children.
     BitmapButton* button = buttons_[id - PALETTE_CHORD_FIRST];
     ChildList::Cursor cursor(children);

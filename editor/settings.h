@@ -9,7 +9,7 @@ constexpr const char* SETTINGS_EDITOR = "Editor Defaults";
 constexpr const char* DEFAULT_SEQUENCER_EXE = "vellseq";
 
 struct EditorSettings {
-    std::string seqDir;        // default: the current directory at start
+    std::string seqDir;  // default: the current directory at start
     std::string sequencerExe = DEFAULT_SEQUENCER_EXE;
     int showToolBar = 1;
     int saveSettings = 1;

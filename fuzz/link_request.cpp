@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string name(reinterpret_cast<const char*>(data), size);
     if (const auto parsed = ParseServiceFileName(name)) {
-        const auto back = ParseServiceFileName(ServiceFileName(parsed->service, parsed->pid, parsed->instance));
+        const auto back =
+            ParseServiceFileName(ServiceFileName(parsed->service, parsed->pid, parsed->instance));
         if (!back || back->service != parsed->service || back->pid != parsed->pid) std::abort();
     }
     return 0;

@@ -1,5 +1,7 @@
 // Any bytes imported as a MIDI file must give a score or a refusal: no crash, no hang, no
 // leak. A score that comes out must save to a notation file that reads again, and export.
+#include "notation/midi_import.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,13 +12,14 @@
 
 #include "notation/file.h"
 #include "notation/midi_export.h"
-#include "notation/midi_import.h"
 #include "platform/testing.h"
 #include "platform/user.h"
 
 namespace {
 
-std::string Written(Score* score) { return NotationFileText(score); }
+std::string Written(Score* score) {
+    return NotationFileText(score);
+}
 
 }  // namespace
 
@@ -24,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const int fd = memfd_create("smf-import", 0);
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
     static const bool quiet = [] {
-        vell::testing::SetMessageBoxHook([](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
+        vell::testing::SetMessageBoxHook(
+            [](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
         return true;
     }();
     (void)quiet;
@@ -34,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The grid comes from the input's length, so every shift gets its turn.
     const QuantizeShifts shifts{static_cast<int>(size % 7), static_cast<int>(size / 7 % 7)};
     std::string title;
-    Score* score = ImportMidiFile(path.c_str(), true, &title, [&shifts](const std::string&, QuantizeShifts* s) {
-        *s = shifts;
-        return true;
-    });
+    Score* score = ImportMidiFile(path.c_str(), true, &title,
+                                  [&shifts](const std::string&, QuantizeShifts* s) {
+                                      *s = shifts;
+                                      return true;
+                                  });
     vell::testing::TakeBeeps();
     if (!score) return 0;
     if (score->staveCount < 1) std::abort();

@@ -32,11 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char small[8];
     GetPrivateProfileString("Seq Defaults", "PatchMap0", "none", small, sizeof small, file);
     GetPrivateProfileInt("Seq Defaults", "InputDevice", 1, file);
-    const std::string before = GetPrivateProfileString("Common Defaults", "SeqDir", "(missing)", file);
+    const std::string before =
+        GetPrivateProfileString("Common Defaults", "SeqDir", "(missing)", file);
 
     if (!WritePrivateProfileString("Seq Defaults", "InputDevice", "42", file)) __builtin_trap();
     if (GetPrivateProfileInt("Seq Defaults", "InputDevice", 1, file) != 42) __builtin_trap();
-    if (GetPrivateProfileString("Common Defaults", "SeqDir", "(missing)", file) != before) __builtin_trap();
+    if (GetPrivateProfileString("Common Defaults", "SeqDir", "(missing)", file) != before)
+        __builtin_trap();
     std::remove(path.c_str());
     return 0;
 }

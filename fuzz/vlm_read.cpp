@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string Written(Score* score) { return NotationFileText(score); }
+std::string Written(Score* score) {
+    return NotationFileText(score);
+}
 
 }  // namespace
 

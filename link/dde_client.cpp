@@ -28,9 +28,10 @@ DDEClient::DDEClient(HINSTANCE program, Window* ownerWindow, const char* clientN
     Log("DDEClient Constructor\n");
     serverPath = path ? path : "";
     if (theClient) {
-        Show("Attempt to start up more than one DDE client.\nLinkwork only supports one client per "
-             "process.",
-             "Error");
+        Show(
+            "Attempt to start up more than one DDE client.\nLinkwork only supports one client per "
+            "process.",
+            "Error");
         valid = false;
         return;
     }
@@ -192,11 +193,14 @@ HDDEDATA DDECLIENTCALLBACK(UINT type, UINT, HCONV conv, HSZ hsz1, HSZ hsz2, HDDE
     DDEClient* client = theClient;
     if (!client) return 0;
     switch (type) {
-        case XTYP_REGISTER: client->OnRegistration(hsz1, hsz2); break;
+        case XTYP_REGISTER:
+            client->OnRegistration(hsz1, hsz2);
+            break;
         case XTYP_DISCONNECT:
             if (conv == client->conversation) client->conversation = 0;
             break;
-        default: break;
+        default:
+            break;
     }
     return 0;
 }

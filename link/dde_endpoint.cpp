@@ -60,8 +60,10 @@ const CodeText kStartErrors[] = {
     {12, "OS/2 application."},
     {13, "Dos 4.0 application."},
     {14, "Unknown .EXE type."},
-    {15, "Attempt in Protected Mode to load an .EXE file\ncreated for an earlier version of Windows."},
-    {16, "Attempt to load a second instance of an .EXE containing\nmultiple, writeable data segments."},
+    {15,
+     "Attempt in Protected Mode to load an .EXE file\ncreated for an earlier version of Windows."},
+    {16,
+     "Attempt to load a second instance of an .EXE containing\nmultiple, writeable data segments."},
     {19, "Attempt to load compressed .EXE file."},
     {20, "Attempt to load invalid DLL."},
     {21, "Application requires Windows 32-bit extensions."},
@@ -94,7 +96,9 @@ void DdeEndpoint::Log(const char* text) {
     std::fflush(log);  // the log is read while the program runs
 }
 
-HWND DdeEndpoint::OwnerHandle() const { return owner ? owner->handle : 0; }
+HWND DdeEndpoint::OwnerHandle() const {
+    return owner ? owner->handle : 0;
+}
 
 void DdeEndpoint::Show(const char* text, const char* caption) {
     MessageBox(OwnerHandle(), text, caption, MB_OK | MB_ICONEXCLAMATION);
@@ -102,9 +106,10 @@ void DdeEndpoint::Show(const char* text, const char* caption) {
 
 bool DdeEndpoint::ProtectedModeOrWarn() {
     if (GetWinFlags() & WF_PMODE) return true;
-    Show("Sorry, Vellumtide's interprocess communications are\nonly available when running "
-         "Windows in Protected Mode",
-         "Warning");
+    Show(
+        "Sorry, Vellumtide's interprocess communications are\nonly available when running "
+        "Windows in Protected Mode",
+        "Warning");
     return false;
 }
 

@@ -30,5 +30,5 @@ protected:
 };
 
 // The texts of the DDE error codes, and of the results of starting a program.
-const char* DdeErrorText(UINT code);       // null for a code not in the table
+const char* DdeErrorText(UINT code);          // null for a code not in the table
 const char* StartErrorText(unsigned result);  // "Unknown System Error" when unlisted

@@ -23,9 +23,10 @@ DDEServer::DDEServer(HINSTANCE programInstance, Window* ownerWindow, const char*
     : DdeEndpoint(ownerWindow, "DDEServer.txt"), program(programInstance) {
     Log("DDEServer Constructor\n");
     if (theServer) {
-        Show("Attempt to start up more than one DDE server.\nLinkwork only supports one server per "
-             "process.",
-             "Error");
+        Show(
+            "Attempt to start up more than one DDE server.\nLinkwork only supports one server per "
+            "process.",
+            "Error");
         valid = false;
         return;
     }
@@ -129,13 +130,18 @@ HDDEDATA DDESERVERCALLBACK(UINT type, UINT, HCONV conv, HSZ hsz1, HSZ hsz2, HDDE
     DDEServer* server = theServer;
     if (!server) return 0;
     switch (type) {
-        case XTYP_CONNECT: return server->OnConnect(hsz2);
-        case XTYP_CONNECT_CONFIRM: server->conversation = conv; return 0;
+        case XTYP_CONNECT:
+            return server->OnConnect(hsz2);
+        case XTYP_CONNECT_CONFIRM:
+            server->conversation = conv;
+            return 0;
         case XTYP_DISCONNECT:
             if (conv == server->conversation) server->conversation = 0;
             return 0;
-        case XTYP_POKE: return server->OnPoke(hsz1, hsz2, data);
-        default: return 0;
+        case XTYP_POKE:
+            return server->OnPoke(hsz1, hsz2, data);
+        default:
+            return 0;
     }
 }
 
@@ -154,7 +160,9 @@ DDEService::~DDEService() {
     if (name) DdeFreeStringHandle(server->instance, name);
 }
 
-HDDEDATA DDEService::HandleRequest(const char*, DWORD) { return 0; }
+HDDEDATA DDEService::HandleRequest(const char*, DWORD) {
+    return 0;
+}
 
 QueuedService::QueuedService(DDEServer* owner, const char* requestName)
     : DDEService(owner, requestName) {
@@ -167,8 +175,7 @@ QueuedService::QueuedService(DDEServer* owner, const char* requestName)
         wc.lpszClassName = kQueueClass;
         RegisterClass(&wc);
     }
-    window = CreateWindow(kQueueClass, "", WS_POPUP, 0, 0, 0, 0, 0, 0, Program(),
-                          nullptr);
+    window = CreateWindow(kQueueClass, "", WS_POPUP, 0, 0, 0, 0, 0, 0, Program(), nullptr);
     if (window) SetWindowLongPtr(window, GWL_USERDATA, reinterpret_cast<std::intptr_t>(this));
 }
 

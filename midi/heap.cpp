@@ -6,7 +6,8 @@
 BHeap* CreateBHeap(std::int32_t capacity, BHeapLessP less) {
     if (capacity < 0) capacity = 0;
     auto* heap = static_cast<BHeap*>(std::malloc(sizeof(BHeap)));
-    auto* items = static_cast<void**>(std::malloc(sizeof(void*) * (static_cast<std::size_t>(capacity) + 1)));
+    auto* items =
+        static_cast<void**>(std::malloc(sizeof(void*) * (static_cast<std::size_t>(capacity) + 1)));
     if (!heap || !items) {
         std::free(heap);
         std::free(items);

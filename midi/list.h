@@ -13,7 +13,9 @@ struct __attribute__((packed)) ListNode {
 // Bytes taken by the links: node sizes passed to LIST_NewList include them.
 constexpr unsigned LIST_LINK_SIZE = sizeof(ListNode);
 
-inline void* LIST_Data(ListNode* node) { return reinterpret_cast<char*>(node) + LIST_LINK_SIZE; }
+inline void* LIST_Data(ListNode* node) {
+    return reinterpret_cast<char*>(node) + LIST_LINK_SIZE;
+}
 inline const void* LIST_Data(const ListNode* node) {
     return reinterpret_cast<const char*>(node) + LIST_LINK_SIZE;
 }

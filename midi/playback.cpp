@@ -38,9 +38,13 @@ void AwaitAnswer(PlayInfo* info, std::int16_t answer) {
 }
 
 // Pause under which the program may change what the callback reads; see ResumeFromWork.
-void PauseForWork(PlayInfo* info) { Midi_SeqPause(info, 1); }
+void PauseForWork(PlayInfo* info) {
+    Midi_SeqPause(info, 1);
+}
 
-void ResumeFromWork(PlayInfo* info) { Midi_SeqPause(info, 0); }
+void ResumeFromWork(PlayInfo* info) {
+    Midi_SeqPause(info, 0);
+}
 
 void FreeParts(PlayInfo* info) {
     DestroyBHeap(info->trackHeap);
@@ -62,7 +66,8 @@ PlayInfo* NewPlayInfo(const MidiHeader& header) {
     info->header = header;
     info->trackHeap = CreateBHeap(PLAY_TRACK_HEAP_SIZE, Midi_EventListTimeLessP);
     info->noteOffHeap = CreateBHeap(PLAY_NOTE_OFF_HEAP_SIZE, Midi_EventTimeLessP);
-    info->noteOffPool = static_cast<MidiEvent*>(std::calloc(PLAY_NOTE_OFF_POOL_SIZE, sizeof(MidiEvent)));
+    info->noteOffPool =
+        static_cast<MidiEvent*>(std::calloc(PLAY_NOTE_OFF_POOL_SIZE, sizeof(MidiEvent)));
     info->noteOffPending = static_cast<bool*>(std::calloc(PLAY_NOTE_OFF_POOL_SIZE, sizeof(bool)));
     // One slot at least, so that a song without tracks is not taken for a failure.
     const std::size_t tracks = header.numTracks ? header.numTracks : 1;
@@ -99,7 +104,8 @@ void SendInitialMessages(PlayInfo* info) {
     for (int channel = 0; channel < 16; ++channel) {
         if (initialPatches[channel] != -1)
             SendRetrying(info->outputDevice,
-                         static_cast<DWORD>(0xC0 | channel) | (static_cast<DWORD>(initialPatches[channel] & 0x7F) << 8),
+                         static_cast<DWORD>(0xC0 | channel) |
+                             (static_cast<DWORD>(initialPatches[channel] & 0x7F) << 8),
                          kProgramRetryMicros);
         if (info->channelVolumes)
             SendRetrying(info->outputDevice,
@@ -156,13 +162,15 @@ PlayInfo* Midi_SeqPlayFile(HMIDIOUT device, const MidiHeader* header, ListNode**
         info->trackPositions[i] = tracks[i];
         ListNode* node = tracks[i];
         if (start != -1)
-            while (node && static_cast<const MidiEvent*>(LIST_Data(node))->time < start) node = node->next;
+            while (node && static_cast<const MidiEvent*>(LIST_Data(node))->time < start)
+                node = node->next;
         if (node) BHeapInsert(info->trackHeap, node);
     }
     FindStartTempo(info);
     SendInitialMessages(info);
     timeBeginPeriod(1);
-    info->timerId = timeSetEvent(1, 1, Midi_SeqIntCB, reinterpret_cast<DWORD_PTR>(info), TIME_PERIODIC);
+    info->timerId =
+        timeSetEvent(1, 1, Midi_SeqIntCB, reinterpret_cast<DWORD_PTR>(info), TIME_PERIODIC);
     if (info->timerId == 0) {
         FreeParts(info);
         std::free(info);
@@ -174,10 +182,12 @@ PlayInfo* Midi_SeqPlayFile(HMIDIOUT device, const MidiHeader* header, ListNode**
 void Midi_SeqStopFile(PlayInfo* info) {
     if (!info) return;
     std::int16_t expected = PLAY_RUNNING;
-    bool requested = info->state.compare_exchange_strong(expected, PLAY_STOP_REQUESTED, std::memory_order_acq_rel);
+    bool requested = info->state.compare_exchange_strong(expected, PLAY_STOP_REQUESTED,
+                                                         std::memory_order_acq_rel);
     if (!requested && expected == PLAY_PAUSED) {
         // A paused timer still runs; it must be told to end too.
-        requested = info->state.compare_exchange_strong(expected, PLAY_STOP_REQUESTED, std::memory_order_acq_rel);
+        requested = info->state.compare_exchange_strong(expected, PLAY_STOP_REQUESTED,
+                                                        std::memory_order_acq_rel);
     }
     if (requested) AwaitAnswer(info, PLAY_STOPPED);
     if (info->state.load(std::memory_order_acquire) == PLAY_STOPPED) Midi_SeqAllNotesOff(info);
@@ -196,7 +206,8 @@ void Midi_SeqPause(PlayInfo* info, int pause) {
     if (!info) return;
     if (pause) {
         std::int16_t expected = PLAY_RUNNING;
-        if (info->state.compare_exchange_strong(expected, PLAY_PAUSE_REQUESTED, std::memory_order_acq_rel))
+        if (info->state.compare_exchange_strong(expected, PLAY_PAUSE_REQUESTED,
+                                                std::memory_order_acq_rel))
             AwaitAnswer(info, PLAY_PAUSED);
     } else {
         std::int16_t expected = PLAY_PAUSED;
@@ -207,7 +218,9 @@ void Midi_SeqPause(PlayInfo* info, int pause) {
 void Midi_SeqFfwd(PlayInfo* info) {
     if (!info) return;
     PauseForWork(info);
-    std::int64_t tick = (static_cast<std::int64_t>(info->position) + static_cast<std::int64_t>(info->increment) * 4000) / 100;
+    std::int64_t tick = (static_cast<std::int64_t>(info->position) +
+                         static_cast<std::int64_t>(info->increment) * 4000) /
+                        100;
     if (info->end != -1 && tick > info->end) tick = info->end;
     if (tick > 0x7FFFFFFF / 100) tick = 0x7FFFFFFF / 100;
     Reposition(info, static_cast<std::int32_t>(tick));
@@ -217,7 +230,9 @@ void Midi_SeqFfwd(PlayInfo* info) {
 void Midi_SeqRewind(PlayInfo* info) {
     if (!info) return;
     PauseForWork(info);
-    std::int64_t tick = (static_cast<std::int64_t>(info->position) - static_cast<std::int64_t>(info->increment) * 4000) / 100;
+    std::int64_t tick = (static_cast<std::int64_t>(info->position) -
+                         static_cast<std::int64_t>(info->increment) * 4000) /
+                        100;
     if (info->start != -1 && tick < info->start) tick = info->start;
     if (info->start == -1 && tick < 0) tick = 0;
     Reposition(info, static_cast<std::int32_t>(tick));
@@ -258,12 +273,14 @@ void Midi_SeqSetController(PlayInfo* info, std::uint8_t controller, std::uint8_t
 
 UINT Midi_SeqWriteSingleEvent(HMIDIOUT device, std::uint8_t kind, std::uint8_t channel,
                               std::uint8_t data1, std::uint8_t data2) {
-    const DWORD message = static_cast<DWORD>((kind & 0xF0) | (channel & 0x0F)) | (static_cast<DWORD>(data1) << 8) |
-                          (static_cast<DWORD>(data2) << 16);
+    const DWORD message = static_cast<DWORD>((kind & 0xF0) | (channel & 0x0F)) |
+                          (static_cast<DWORD>(data1) << 8) | (static_cast<DWORD>(data2) << 16);
     return SendRetrying(device, message, kProgramRetryMicros);
 }
 
-void Midi_SeqStartEdit(PlayInfo* info) { PauseForWork(info); }
+void Midi_SeqStartEdit(PlayInfo* info) {
+    PauseForWork(info);
+}
 
 void Midi_SeqFinishEdit(PlayInfo* info, ListNode** tracks) {
     if (!info) return;

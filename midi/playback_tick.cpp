@@ -23,7 +23,9 @@ std::int64_t MonotonicMicros() {
 }
 
 // Timer thread: the heap's least item, or null.
-void* HeapTop(const BHeap* heap) { return heap->count > 0 ? heap->items[1] : nullptr; }
+void* HeapTop(const BHeap* heap) {
+    return heap->count > 0 ? heap->items[1] : nullptr;
+}
 
 // Timer thread: takes one item out of the middle of the heap and restores the order.
 void HeapRemove(BHeap* heap, void* item) {
@@ -54,9 +56,13 @@ const MidiEvent* EventOf(const ListNode* node) {
     return static_cast<const MidiEvent*>(LIST_Data(node));
 }
 
-bool IsChannelEvent(const MidiEvent* e) { return e->status >= 0x80 && e->status < 0xF0; }
+bool IsChannelEvent(const MidiEvent* e) {
+    return e->status >= 0x80 && e->status < 0xF0;
+}
 
-bool IsNoteOn(const MidiEvent* e) { return (e->status & 0xF0) == 0x90; }
+bool IsNoteOn(const MidiEvent* e) {
+    return (e->status & 0xF0) == 0x90;
+}
 
 // Timer thread: every note-off due by `now`.
 void SendDueNoteOffs(PlayInfo* info, std::int32_t now) {
@@ -165,7 +171,8 @@ std::int32_t IncrementForMicrosPerQuarter(const MidiHeader& header, std::int64_t
 // Any thread, the timer's included.
 std::int32_t IncrementForTempo(const MidiHeader& header, const MidiEvent* e) {
     if (e->status != MIDI_META || e->metaType != META_TEMPO || e->length < 3) return 0;
-    const std::int64_t tempo = (static_cast<std::int64_t>(e->data[0]) << 16) | (e->data[1] << 8) | e->data[2];
+    const std::int64_t tempo =
+        (static_cast<std::int64_t>(e->data[0]) << 16) | (e->data[1] << 8) | e->data[2];
     return IncrementForMicrosPerQuarter(header, tempo);
 }
 
@@ -174,7 +181,8 @@ UINT SendRetrying(HMIDIOUT device, DWORD message, std::int64_t boundMicros) {
     UINT result = midiOutShortMsg(device, message);
     if (result != MIDIERR_NOTREADY) return result;
     const std::int64_t giveUp = MonotonicMicros() + boundMicros;
-    while (result == MIDIERR_NOTREADY && MonotonicMicros() < giveUp) result = midiOutShortMsg(device, message);
+    while (result == MIDIERR_NOTREADY && MonotonicMicros() < giveUp)
+        result = midiOutShortMsg(device, message);
     return result;
 }
 
@@ -189,7 +197,8 @@ void Reposition(PlayInfo* info, std::int32_t tick) {
     info->position = static_cast<std::int32_t>(static_cast<std::int64_t>(tick) * 100);
     if (info->header.numTracks == 0) return;
     std::int32_t increment = 0;
-    for (ListNode* node = info->trackPositions[0]; node && EventOf(node)->time < tick; node = node->next) {
+    for (ListNode* node = info->trackPositions[0]; node && EventOf(node)->time < tick;
+         node = node->next) {
         const std::int32_t candidate = IncrementForTempo(info->header, EventOf(node));
         if (candidate > 0) increment = candidate;
     }

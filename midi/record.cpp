@@ -12,12 +12,14 @@ std::atomic<UINT> bufferFullMessage{0};
 
 std::int32_t TicksFor(std::uint32_t millis, const MidiHeader* header) {
     const double division = header ? header->division : REC_MILLISECONDS_PER_QUARTER;
-    return static_cast<std::int32_t>(static_cast<double>(millis) * division / REC_MILLISECONDS_PER_QUARTER);
+    return static_cast<std::int32_t>(static_cast<double>(millis) * division /
+                                     REC_MILLISECONDS_PER_QUARTER);
 }
 
 }  // namespace
 
-RecordInfo* Midi_StartRec(UINT device, const MidiHeader* header, std::uint32_t bufferSize, HWND window) {
+RecordInfo* Midi_StartRec(UINT device, const MidiHeader* header, std::uint32_t bufferSize,
+                          HWND window) {
     bufferFullMessage.store(RegisterWindowMessage(REC_BUFFER_FULL_MESSAGE));
     const std::uint32_t capacity = bufferSize / sizeof(RecordEntry);
     if (capacity == 0) return nullptr;
@@ -73,8 +75,9 @@ ListNode* Midi_StopRec(RecordInfo* info) {
     for (const RecordEntry* entry = info->buffer; entry < info->writePosition; ++entry) {
         const std::uint8_t status = entry->message & 0xFF;
         if (status >= 0xF0) continue;
-        MidiEvent* event = Midi_EventCreateSoundEvt(status & 0xF0, TicksFor(entry->time, info->header), status & 0x0F,
-                                                    (entry->message >> 8) & 0xFF, (entry->message >> 16) & 0xFF);
+        MidiEvent* event = Midi_EventCreateSoundEvt(
+            status & 0xF0, TicksFor(entry->time, info->header), status & 0x0F,
+            (entry->message >> 8) & 0xFF, (entry->message >> 16) & 0xFF);
         if (!event) continue;
         ListNode* node = Midi_EventCreateList(event, 0);
         if (!node) continue;

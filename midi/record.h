@@ -31,7 +31,8 @@ struct RecordInfo {
 
 extern "C" {
 // Null when the record, the buffer or the device cannot be had.
-RecordInfo* Midi_StartRec(UINT device, const MidiHeader* header, std::uint32_t bufferSize, HWND window);
+RecordInfo* Midi_StartRec(UINT device, const MidiHeader* header, std::uint32_t bufferSize,
+                          HWND window);
 // MIDI input thread: stores one message; allocates nothing and takes no lock.
 void Midi_RecIntCB(HMIDIIN device, UINT kind, DWORD_PTR data, DWORD_PTR message, DWORD_PTR time);
 // The recorded one-point track (null when nothing was recorded); frees the record.

@@ -4,9 +4,9 @@ namespace {
 
 struct BeamRule {
     std::uint32_t barLength;
-    std::uint32_t groupUnit;   // G: where a beam may start
-    std::uint32_t candidate;   // U: first length at which a beam may end
-    std::uint32_t longest;     // M
+    std::uint32_t groupUnit;  // G: where a beam may start
+    std::uint32_t candidate;  // U: first length at which a beam may end
+    std::uint32_t longest;    // M
 };
 
 BeamRule RuleFor(const TimeSignature* ts) {
@@ -40,7 +40,9 @@ std::uint32_t BarPosition(std::uint32_t q, std::uint32_t barLength) {
     return barLength ? q % barLength : q;
 }
 
-bool IsRest(const ListNode* node) { return node && ItemAt(node)->Kind() == ItemKind::Rest; }
+bool IsRest(const ListNode* node) {
+    return node && ItemAt(node)->Kind() == ItemKind::Rest;
+}
 
 }  // namespace
 
@@ -61,9 +63,9 @@ ListNode* AutoBeam(TimeSignature* timeSignature, ListNode* first, ListNode* last
         }
         if (BarPosition(q, rule.barLength) == 0) q = 0;
         const bool inGroup = groupEnd != nullptr;
-        const bool startable = !inGroup &&
-                               (item->Kind() == ItemKind::Chord || item->Kind() == ItemKind::Rest) &&
-                               item->Length() < CROTCHET_LENGTH && q % rule.groupUnit == 0;
+        const bool startable =
+            !inGroup && (item->Kind() == ItemKind::Chord || item->Kind() == ItemKind::Rest) &&
+            item->Length() < CROTCHET_LENGTH && q % rule.groupUnit == 0;
         if (!startable) {
             q += item->Length();
             if (node == groupEnd) groupEnd = nullptr;

@@ -66,7 +66,8 @@ bool SplitChord(ListNode* node, Chord* chord, std::uint32_t at) {
     if (at >= chord->length || !IsExactDuration(at, &d1) ||
         !IsExactDuration(chord->length - at, &d2))
         return false;
-    Chord* second = new Chord(CopyVoices(chord), chord->voiceCount, chord->marks, d2.type, d2.dotted);
+    Chord* second =
+        new Chord(CopyVoices(chord), chord->voiceCount, chord->marks, d2.type, d2.dotted);
     second->tiedBack = 1;
     second->tiedForward = chord->tiedForward;
     chord->SetDuration(d1.type, d1.dotted);
@@ -232,7 +233,9 @@ struct BarFormatter {
     void ScanGroupMembers(Group* group) {
         group->ForEachMember([&](Item* m) {
             switch (m->Kind()) {
-                case ItemKind::Clef: state.clef = static_cast<Clef*>(m); break;
+                case ItemKind::Clef:
+                    state.clef = static_cast<Clef*>(m);
+                    break;
                 case ItemKind::Key:
                     state.key = static_cast<Key*>(m);
                     ResetAccidentals(accidentals, state.key);
@@ -240,8 +243,11 @@ struct BarFormatter {
                 case ItemKind::TimeSignature:
                     state.timeSignature = static_cast<TimeSignature*>(m);
                     break;
-                case ItemKind::Chord: ApplyShownAccidentals(static_cast<Chord*>(m), accidentals); break;
-                default: break;
+                case ItemKind::Chord:
+                    ApplyShownAccidentals(static_cast<Chord*>(m), accidentals);
+                    break;
+                default:
+                    break;
             }
         });
     }
@@ -339,7 +345,8 @@ struct BarFormatter {
 
 TimeSignature* FirstTimeSignature(ListNode* first) {
     for (ListNode* n = first; n; n = n->next)
-        if (ItemAt(n)->Kind() == ItemKind::TimeSignature) return static_cast<TimeSignature*>(ItemAt(n));
+        if (ItemAt(n)->Kind() == ItemKind::TimeSignature)
+            return static_cast<TimeSignature*>(ItemAt(n));
     return nullptr;
 }
 

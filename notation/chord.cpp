@@ -39,18 +39,30 @@ Chord::Chord(Voice* v, int count, std::uint32_t marks, int type, bool dotted)
     SetDuration(type, dotted);
 }
 
-Chord::~Chord() { delete[] voices; }
+Chord::~Chord() {
+    delete[] voices;
+}
 
 void Chord::SetDuration(int type, bool dotted) {
     duration = &DurationInfoFor(type, dotted);
     length = DurationLength(duration->type, duration->dotted);
 }
 
-std::uint32_t Chord::Width() { return 9 + accidentalWidth + (Dotted() ? 4 : 0); }
-Chord* Chord::AsChord() { return this; }
-Voice Chord::HighestVoice() { return voiceCount > 0 ? voices[voiceCount - 1] : NeutralHighVoice(); }
-Voice Chord::LowestVoice() { return voiceCount > 0 ? voices[0] : NeutralLowVoice(); }
-std::uint32_t Chord::Length() { return length; }
+std::uint32_t Chord::Width() {
+    return 9 + accidentalWidth + (Dotted() ? 4 : 0);
+}
+Chord* Chord::AsChord() {
+    return this;
+}
+Voice Chord::HighestVoice() {
+    return voiceCount > 0 ? voices[voiceCount - 1] : NeutralHighVoice();
+}
+Voice Chord::LowestVoice() {
+    return voiceCount > 0 ? voices[0] : NeutralLowVoice();
+}
+std::uint32_t Chord::Length() {
+    return length;
+}
 
 Item* Chord::Clone() {
     Voice* copy = nullptr;

@@ -58,14 +58,18 @@ void DrawTie(DrawingPrimitives* device, int from, int hookX, int staffTop, bool 
 
 }  // namespace
 
-TieHooks& CurrentTieHooks() { return tieHooks; }
+TieHooks& CurrentTieHooks() {
+    return tieHooks;
+}
 
 void RecordTieBack(int x, bool above) {
     if (tieHooks.back.present) return;
     tieHooks.back = TieHook{x, above, true};
 }
 
-void RecordTieForward(int x, bool above) { tieHooks.forward = TieHook{x, above, true}; }
+void RecordTieForward(int x, bool above) {
+    tieHooks.forward = TieHook{x, above, true};
+}
 
 std::int32_t Bar::Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
                        int givenWidth, BeamInfo*) {

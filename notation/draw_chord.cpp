@@ -14,7 +14,9 @@ constexpr int STACCATO_MARK = 0x01;
 constexpr int LEGATO_MARK = 0x02;
 constexpr int PAUSE_MARK = 0x80;
 
-bool StemUpWithoutBeam(int hi, int lo) { return hi < 5 || (lo < 5 && hi - 4 < 5 - lo); }
+bool StemUpWithoutBeam(int hi, int lo) {
+    return hi < 5 || (lo < 5 && hi - 4 < 5 - lo);
+}
 
 bool HasAdjacentSteps(const Chord& chord, int clefOffset) {
     for (int i = 1; i < chord.voiceCount; ++i)
@@ -67,8 +69,7 @@ void DrawHeads(DrawingPrimitives* device, const Chord& chord, int headX, int sta
 
 void DrawMarks(DrawingPrimitives* device, const Chord& chord, int headX, int staffTop, int hi,
                int lo, bool stemUp) {
-    const int staccatoStart =
-        stemUp ? staffTop + HeadTop(lo) + 8 : staffTop + HeadTop(hi) - 8;
+    const int staccatoStart = stemUp ? staffTop + HeadTop(lo) + 8 : staffTop + HeadTop(hi) - 8;
     const int otherStart = stemUp ? staffTop + StaffPositionOffset(std::min(lo, 1)) + 39
                                   : staffTop + StaffPositionOffset(std::max(hi, 7)) + 17;
     const int direction = stemUp ? 1 : -1;
@@ -91,7 +92,9 @@ void DrawMarks(DrawingPrimitives* device, const Chord& chord, int headX, int sta
 
 }  // namespace
 
-int FlagBitmapResource(int type, bool stemUp) { return (stemUp ? 2032 : 2036) - type; }
+int FlagBitmapResource(int type, bool stemUp) {
+    return (stemUp ? 2032 : 2036) - type;
+}
 
 HANDLE FlagBitmap(int type, bool stemUp) {
     return type >= 0 && type < 4 ? flagBitmaps[stemUp ? 1 : 0][type] : 0;
@@ -104,7 +107,9 @@ void InstallFlagBitmaps(HANDLE (*loadBitmap)(int resourceId)) {
     }
 }
 
-HANDLE DotBitmap() { return MarkTable()[0].bitmap; }
+HANDLE DotBitmap() {
+    return MarkTable()[0].bitmap;
+}
 
 HANDLE AccidentalBitmap(int bit) {
     for (int i = 0; i < ACCIDENTAL_RECORDS; ++i)
@@ -112,7 +117,9 @@ HANDLE AccidentalBitmap(int bit) {
     return 0;
 }
 
-int HeadTop(int position) { return StaffPositionOffset(position) + 28; }
+int HeadTop(int position) {
+    return StaffPositionOffset(position) + 28;
+}
 
 void DrawAccidental(DrawingPrimitives* device, int bit, int x, int staffTop, int position) {
     const int y = staffTop + StaffPositionOffset(position) + 25 - (bit == ACCIDENTAL_FLAT ? 2 : 0);

@@ -57,7 +57,9 @@ constexpr int DOT_BITMAP = 2008;
 constexpr int SHARP_BITMAP = 2048;
 constexpr int FLAT_BITMAP = 2042;
 
-inline int FlagHeight(int type) { return 14 + 6 * (3 - type); }
+inline int FlagHeight(int type) {
+    return 14 + 6 * (3 - type);
+}
 // Flag bitmaps by type 0..3; the tables of the items do not carry them.
 int FlagBitmapResource(int type, bool stemUp);
 HANDLE FlagBitmap(int type, bool stemUp);
@@ -80,11 +82,11 @@ struct BeamStem {
     bool up;
 };
 struct MemberDrawing {
-    BeamInfo* beam = nullptr;            // template handed to every chord
-    BeamStem* stems = nullptr;           // recorded stems of beamed chords
+    BeamInfo* beam = nullptr;   // template handed to every chord
+    BeamStem* stems = nullptr;  // recorded stems of beamed chords
     int stemCapacity = 0;
     int stemCount = 0;
-    bool graceSpacing = false;           // short grace notes get 3 more pixels
+    bool graceSpacing = false;  // short grace notes get 3 more pixels
 };
 // Draws a group's members sharing `givenWidth` (bar contents and every kind of group; the
 // beamed kinds hand `how.beam` to their chords). Answers the x after the last member.

@@ -33,7 +33,9 @@ int MemberCount(Group* group) {
     return count;
 }
 
-Item* FirstMember(Group* group) { return group->first ? ItemAt(group->first) : nullptr; }
+Item* FirstMember(Group* group) {
+    return group->first ? ItemAt(group->first) : nullptr;
+}
 
 Item* LastMember(Group* group) {
     Item* last = nullptr;
@@ -135,10 +137,11 @@ void LayOutBeam(Group* group, int clefOffset, int givenWidth) {
     layout.intercept = anchorY - static_cast<int>(anchorX * slope);
 }
 
-int BeamCount(int type) { return 4 - type; }
+int BeamCount(int type) {
+    return 4 - type;
+}
 
-void DrawBeamLevel(DrawingPrimitives* device, int x1, int y1, int x2, int y2, int level,
-                   bool up) {
+void DrawBeamLevel(DrawingPrimitives* device, int x1, int y1, int x2, int y2, int level, bool up) {
     const int offset = (up ? 5 : -5) * level;
     device->Line(LINE_THICK, x1, y1 + offset, x2, y2 + offset);
 }
@@ -149,16 +152,16 @@ void DrawBeams(DrawingPrimitives* device, const BeamStem* stems, int count, doub
     int common = 4;
     for (int i = 0; i < count; ++i) common = std::min(common, BeamCount(stems[i].type));
     for (int level = 0; level < common; ++level)
-        DrawBeamLevel(device, stems[0].x, stems[0].y, stems[count - 1].x, stems[count - 1].y,
-                      level, up);
+        DrawBeamLevel(device, stems[0].x, stems[0].y, stems[count - 1].x, stems[count - 1].y, level,
+                      up);
     for (int i = 0; i < count; ++i) {
         const int beams = BeamCount(stems[i].type);
         for (int level = common; level < beams; ++level) {
             const bool nextHas = i + 1 < count && BeamCount(stems[i + 1].type) > level;
             const bool previousHas = i > 0 && BeamCount(stems[i - 1].type) > level;
             if (nextHas) {
-                DrawBeamLevel(device, stems[i].x, stems[i].y, stems[i + 1].x, stems[i + 1].y,
-                              level, up);
+                DrawBeamLevel(device, stems[i].x, stems[i].y, stems[i + 1].x, stems[i + 1].y, level,
+                              up);
             } else if (!previousHas) {
                 const int length = 2 * stems[i].slot / 3;
                 const int toward = i + 1 < count ? length : -length;
@@ -189,7 +192,8 @@ void DrawTupletBracket(DrawingPrimitives* device, Group* group, int staffTop, in
         group->ForEachMember([&](Item* m) {
             if (!chord && m->Kind() == ItemKind::Chord) chord = static_cast<Chord*>(m);
         });
-        const int middle = (chord->HighestVoice().pitch + chord->LowestVoice().pitch) / 2 + clefOffset;
+        const int middle =
+            (chord->HighestVoice().pitch + chord->LowestVoice().pitch) / 2 + clefOffset;
         const double centre = staffTop + HeadTop(middle) + 4;
         const bool down = group->layout.stemsDown != 0;
         // Moved further out where it would crowd the staff.
@@ -213,7 +217,9 @@ void DrawTupletBracket(DrawingPrimitives* device, Group* group, int staffTop, in
     const int mx = (lx + rx) / 2;
     const int my = (ly + ry) / 2;
     auto yAt = [&](int x) {
-        return rx == lx ? ly : ly + static_cast<int>(std::lround(double(ry - ly) * (x - lx) / (rx - lx)));
+        return rx == lx
+                   ? ly
+                   : ly + static_cast<int>(std::lround(double(ry - ly) * (x - lx) / (rx - lx)));
     };
     const int gapLeft = mx - tw / 2 - 4;
     const int gapRight = mx + tw / 2 + 4;
@@ -258,7 +264,8 @@ int DrawMembers(Group* group, DrawingPrimitives* device, int x, int staffTop, in
                 int givenWidth, MemberDrawing& how) {
     std::uint32_t shortest = 0;
     const std::int32_t unit = SharedUnitWidth(group, givenWidth, &shortest);
-    if (group->Kind() == ItemKind::Bar || group->type == GROUP_ORDINARY) group->layout.unitWidth = unit;
+    if (group->Kind() == ItemKind::Bar || group->type == GROUP_ORDINARY)
+        group->layout.unitWidth = unit;
     const int groupX = x;
     const int count = MemberCount(group);
     int index = 0;
@@ -278,7 +285,8 @@ int DrawMembers(Group* group, DrawingPrimitives* device, int x, int staffTop, in
             }
             const int natural = static_cast<int>(m->Width());
             m->Draw(device, x, staffTop, clefOffset, natural, nullptr);
-            if (m->Kind() == ItemKind::Clef) clefOffset = static_cast<Clef*>(m)->info->drawingOffset;
+            if (m->Kind() == ItemKind::Clef)
+                clefOffset = static_cast<Clef*>(m)->info->drawingOffset;
             x += natural;
             return;
         }
@@ -297,8 +305,8 @@ int DrawMembers(Group* group, DrawingPrimitives* device, int x, int staffTop, in
         m->Draw(device, at, staffTop, clefOffset, slot, beam);
         if (beam && beam->onBeam && how.stems && static_cast<Chord*>(m)->Type() < 4 &&
             how.stemCount < how.stemCapacity) {
-            how.stems[how.stemCount++] =
-                BeamStem{beam->stemX, beam->beamY, static_cast<Chord*>(m)->Type(), slot, beam->stemUp};
+            how.stems[how.stemCount++] = BeamStem{
+                beam->stemX, beam->beamY, static_cast<Chord*>(m)->Type(), slot, beam->stemUp};
         }
     });
     return x;

@@ -21,7 +21,8 @@ std::int32_t Rest::Draw(DrawingPrimitives* device, int x, int staffTop, int, int
     this->x = static_cast<std::int16_t>(x);
     const int restWidth = static_cast<int>(RestInfoFor(Type(), false).width);
     device->Blit(info->bitmap, 0, 0, restWidth, REST_HEIGHT, x, staffTop);
-    if (Dotted()) device->Blit(DotBitmap(), 0, 0, DOT_WIDTH, DOT_HEIGHT, x + restWidth, staffTop + 10);
+    if (Dotted())
+        device->Blit(DotBitmap(), 0, 0, DOT_WIDTH, DOT_HEIGHT, x + restWidth, staffTop + 10);
     const int width = static_cast<int>(Width());
     if (tiedBack) RecordTieBack(x + width / 3, true);
     if (tiedForward) RecordTieForward(x + 2 * width / 3, true);
@@ -61,12 +62,23 @@ std::int32_t Text::Draw(DrawingPrimitives* device, int x, int staffTop, int, int
     this->x = static_cast<std::int16_t>(x);
     const int ascent = device->TextAscent(TEXT_STYLE_TIMESIG);
     switch (position) {
-        case TEXT_ABOVE: DrawText(device, TEXT_STYLE_SMALL, x, staffTop - 10 - ascent, string); break;
-        case TEXT_ABOVE_LARGE: DrawText(device, TEXT_STYLE_LARGE, x, staffTop - 38 - ascent, string); break;
-        case TEXT_BAR_LABEL: DrawText(device, TEXT_STYLE_SMALL, x, staffTop + 2 - ascent, string); break;
-        case TEXT_BELOW: DrawText(device, TEXT_STYLE_SMALL, x, staffTop + 83, string); break;
-        case TEXT_BELOW_ITALIC: DrawText(device, TEXT_STYLE_ITALIC, x, staffTop + 83, string); break;
-        default: break;
+        case TEXT_ABOVE:
+            DrawText(device, TEXT_STYLE_SMALL, x, staffTop - 10 - ascent, string);
+            break;
+        case TEXT_ABOVE_LARGE:
+            DrawText(device, TEXT_STYLE_LARGE, x, staffTop - 38 - ascent, string);
+            break;
+        case TEXT_BAR_LABEL:
+            DrawText(device, TEXT_STYLE_SMALL, x, staffTop + 2 - ascent, string);
+            break;
+        case TEXT_BELOW:
+            DrawText(device, TEXT_STYLE_SMALL, x, staffTop + 83, string);
+            break;
+        case TEXT_BELOW_ITALIC:
+            DrawText(device, TEXT_STYLE_ITALIC, x, staffTop + 83, string);
+            break;
+        default:
+            break;
     }
     return 0;
 }

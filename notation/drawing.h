@@ -5,11 +5,11 @@
 #include "platform/kernel.h"
 
 // Text styles select the notation fonts.
-constexpr int TEXT_STYLE_TIMESIG = 6;     // 23 normal
-constexpr int TEXT_STYLE_LARGE = 7;       // 20 bold
-constexpr int TEXT_STYLE_SMALL = 8;       // 13 normal
-constexpr int TEXT_STYLE_MEDIUM = 9;      // 17 normal
-constexpr int TEXT_STYLE_ITALIC = 10;     // 15 italic
+constexpr int TEXT_STYLE_TIMESIG = 6;  // 23 normal
+constexpr int TEXT_STYLE_LARGE = 7;    // 20 bold
+constexpr int TEXT_STYLE_SMALL = 8;    // 13 normal
+constexpr int TEXT_STYLE_MEDIUM = 9;   // 17 normal
+constexpr int TEXT_STYLE_ITALIC = 10;  // 15 italic
 
 constexpr int LINE_PLAIN = 1;
 constexpr int LINE_INVERT = 2;

@@ -31,9 +31,15 @@ bool IsExactDuration(std::uint32_t length, Duration* out);
 std::uint32_t TimeSignatureBarLength(int numerator, int denominator);
 
 // Floor division and modulo, so pitches far below the staff still index tables.
-inline int FloorDiv(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-inline int FloorMod(int a, int b) { return a - b * FloorDiv(a, b); }
-inline int StepClass(int pitch) { return FloorMod(pitch, 7); }
+inline int FloorDiv(int a, int b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+inline int FloorMod(int a, int b) {
+    return a - b * FloorDiv(a, b);
+}
+inline int StepClass(int pitch) {
+    return FloorMod(pitch, 7);
+}
 
 int MidiNoteOfVoice(const Voice& voice, int clefIndex);
 int ClefDrawingOffset(int clefIndex);

@@ -1,10 +1,11 @@
 // Reading a notation file: tokens as the format's scanf-style grammar has them, and a
 // report of every step that failed.
+#include <strings.h>
+
 #include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "notation/file.h"
@@ -17,7 +18,9 @@ constexpr std::size_t MAX_STRING = 498;
 std::string errorReport;
 std::string errorSummary;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 struct ReadEntry {
     Item* item;
@@ -203,7 +206,8 @@ private:
         return true;
     }
 
-    bool ReadDuration(int* type, bool* dotted, const char* missing, const char* missingAfterDotted) {
+    bool ReadDuration(int* type, bool* dotted, const char* missing,
+                      const char* missingAfterDotted) {
         std::string tag;
         if (!ReadTag(&tag)) {
             Fail("%s", missing);
@@ -635,5 +639,9 @@ Score* ReadScore(std::FILE* file) {
     return ReadScoreFromText(text.data(), text.size());
 }
 
-const std::string& ReadErrorReport() { return errorReport; }
-const std::string& ReadErrorSummary() { return errorSummary; }
+const std::string& ReadErrorReport() {
+    return errorReport;
+}
+const std::string& ReadErrorSummary() {
+    return errorSummary;
+}

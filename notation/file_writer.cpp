@@ -45,10 +45,14 @@ void WriteText(std::FILE* file, int indent, const char* format, ...) {
 
 const char* GroupTypeName(int type) {
     switch (type) {
-        case GROUP_BEAMED: return "Beamed";
-        case GROUP_TUPLED: return "Tupled";
-        case GROUP_GRACE: return "Grace";
-        default: return "Ordinary";
+        case GROUP_BEAMED:
+            return "Beamed";
+        case GROUP_TUPLED:
+            return "Tupled";
+        case GROUP_GRACE:
+            return "Grace";
+        default:
+            return "Ordinary";
     }
 }
 
@@ -129,7 +133,9 @@ void WriteNotationPreamble(std::FILE* file) {
     WriteText(file, 0, "#!Vellumtide\n#\n#  Musical Notation File\n#\n\n");
 }
 
-void WriteNotationEnd(std::FILE* file) { WriteText(file, 0, "\n\nEnd\n"); }
+void WriteNotationEnd(std::FILE* file) {
+    WriteText(file, 0, "\n\nEnd\n");
+}
 
 void WriteStaves(Score* score, std::FILE* file) {
     WriteText(file, 0, "\nStaves %d\n\n", score->staveCount);
@@ -138,7 +144,8 @@ void WriteStaves(Score* score, std::FILE* file) {
         ResetStaveFormatting(score, s);
         const std::string& name = score->staveNames[s];
         const std::string safe = name.empty() ? std::string("<none>") : FileSafeText(name.c_str());
-        WriteText(file, 0, "\nName %s\nItems %ld\n", safe.c_str(), TopLevelItemCount(score->staves[s]));
+        WriteText(file, 0, "\nName %s\nItems %ld\n", safe.c_str(),
+                  TopLevelItemCount(score->staves[s]));
         for (ListNode* n = score->staves[s]; n; n = NextTopLevel(n)) ItemAt(n)->Write(file, 0);
     }
     for (ListNode* node = score->bars; node; node = node->next) {
@@ -153,7 +160,9 @@ void WriteStaves(Score* score, std::FILE* file) {
     }
 }
 
-void WriteScore(Score* score, std::FILE* file) { WriteStaves(score, file); }
+void WriteScore(Score* score, std::FILE* file) {
+    WriteStaves(score, file);
+}
 
 bool WriteNotationFile(Score* score, std::FILE* file) {
     WriteNotationPreamble(file);

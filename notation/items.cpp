@@ -12,7 +12,6 @@ ListNode* NewItemNode(Item* item) {
     return node;
 }
 
-
 void InsertNodeAfter(ListNode* node, ListNode* position) {
     node->prev = position;
     node->next = position->next;
@@ -35,8 +34,12 @@ namespace {
 DrawingPrimitives* currentDrawing = nullptr;
 }
 
-DrawingPrimitives* CurrentDrawing() { return currentDrawing; }
-void SetCurrentDrawing(DrawingPrimitives* device) { currentDrawing = device; }
+DrawingPrimitives* CurrentDrawing() {
+    return currentDrawing;
+}
+void SetCurrentDrawing(DrawingPrimitives* device) {
+    currentDrawing = device;
+}
 
 // ---- indications ----
 
@@ -54,8 +57,7 @@ void RemoveIndicationRecord(Indication* record) {
 }
 
 Indication* AppendIndication(Item* item, IndicationKind kind, bool isStart) {
-    ListNode* node =
-        LIST_NewList(static_cast<std::uint16_t>(LIST_LINK_SIZE + sizeof(Indication)));
+    ListNode* node = LIST_NewList(static_cast<std::uint16_t>(LIST_LINK_SIZE + sizeof(Indication)));
     Indication* record = LIST_Payload<Indication>(node);
     *record = Indication{kind, static_cast<std::uint8_t>(isStart), nullptr, 0, 0, item};
     if (item->indications)
@@ -96,25 +98,55 @@ Item::~Item() {
     }
 }
 
-std::uint32_t Item::Width() { return 0; }
-Chord* Item::AsChord() { return LongestStaticChord(); }
-Voice Item::HighestVoice() { return NeutralHighVoice(); }
-Voice Item::LowestVoice() { return NeutralLowVoice(); }
-std::uint32_t Item::Length() { return 0; }
-Item* Item::Clone() { return nullptr; }
+std::uint32_t Item::Width() {
+    return 0;
+}
+Chord* Item::AsChord() {
+    return LongestStaticChord();
+}
+Voice Item::HighestVoice() {
+    return NeutralHighVoice();
+}
+Voice Item::LowestVoice() {
+    return NeutralLowVoice();
+}
+std::uint32_t Item::Length() {
+    return 0;
+}
+Item* Item::Clone() {
+    return nullptr;
+}
 void Item::Write(std::FILE*, int) {}
 void Item::ExportMidi(ListNode**, std::int32_t*, int, Group*) {}
-std::int32_t Item::Draw(DrawingPrimitives*, int, int, int, int, BeamInfo*) { return 0; }
-void Item::Destroy() { delete this; }
+std::int32_t Item::Draw(DrawingPrimitives*, int, int, int, int, BeamInfo*) {
+    return 0;
+}
+void Item::Destroy() {
+    delete this;
+}
 
-std::uint32_t ItemWidth(Item* item) { return item ? item->Width() : 0; }
-std::uint32_t ItemLength(Item* item) { return item ? item->Length() : 0; }
-Chord* ItemAsChord(Item* item) { return item ? item->AsChord() : LongestStaticChord(); }
-Voice ItemHighestVoice(Item* item) { return item ? item->HighestVoice() : NeutralHighVoice(); }
-Voice ItemLowestVoice(Item* item) { return item ? item->LowestVoice() : NeutralLowVoice(); }
+std::uint32_t ItemWidth(Item* item) {
+    return item ? item->Width() : 0;
+}
+std::uint32_t ItemLength(Item* item) {
+    return item ? item->Length() : 0;
+}
+Chord* ItemAsChord(Item* item) {
+    return item ? item->AsChord() : LongestStaticChord();
+}
+Voice ItemHighestVoice(Item* item) {
+    return item ? item->HighestVoice() : NeutralHighVoice();
+}
+Voice ItemLowestVoice(Item* item) {
+    return item ? item->LowestVoice() : NeutralLowVoice();
+}
 
-Voice NeutralHighVoice() { return Voice{-10, 0, 0}; }
-Voice NeutralLowVoice() { return Voice{20, 0, 0}; }
+Voice NeutralHighVoice() {
+    return Voice{-10, 0, 0};
+}
+Voice NeutralLowVoice() {
+    return Voice{20, 0, 0};
+}
 
 Chord* LongestStaticChord() {
     static Chord* chord = new Chord(nullptr, 0, 0, 6, true);
@@ -123,15 +155,21 @@ Chord* LongestStaticChord() {
 
 // ---- Rest ----
 
-Rest::Rest(int type, bool dotted) : TimedItem(ItemKind::Rest) { SetDuration(type, dotted); }
+Rest::Rest(int type, bool dotted) : TimedItem(ItemKind::Rest) {
+    SetDuration(type, dotted);
+}
 
 void Rest::SetDuration(int type, bool dotted) {
     info = &RestInfoFor(type, dotted);
     length = DurationLength(info->type, info->dotted);
 }
 
-std::uint32_t Rest::Width() { return info->width; }
-std::uint32_t Rest::Length() { return length; }
+std::uint32_t Rest::Width() {
+    return info->width;
+}
+std::uint32_t Rest::Length() {
+    return length;
+}
 
 Chord* Rest::AsChord() {
     static Chord* chords[DURATION_RECORDS] = {};
@@ -144,12 +182,16 @@ Chord* Rest::AsChord() {
     return chord;
 }
 
-Item* Rest::Clone() { return new Rest(Type(), Dotted()); }
+Item* Rest::Clone() {
+    return new Rest(Type(), Dotted());
+}
 
 // ---- Metronome, Clef, Key, Text, TimeSignature ----
 
 namespace {
-Voice* MetronomeBeatVoice() { return new Voice[1]{Voice{3, 0, 0}}; }
+Voice* MetronomeBeatVoice() {
+    return new Voice[1]{Voice{3, 0, 0}};
+}
 }  // namespace
 
 Metronome::Metronome(int type, bool dotted, std::uint16_t setting)
@@ -158,23 +200,33 @@ Metronome::Metronome(int type, bool dotted, std::uint16_t setting)
       beatLength(beat.length),
       setting(setting) {}
 
-Item* Metronome::Clone() { return new Metronome(beat.Type(), beat.Dotted(), setting); }
+Item* Metronome::Clone() {
+    return new Metronome(beat.Type(), beat.Dotted(), setting);
+}
 
 Clef::Clef(int index) : Item(ItemKind::Clef), clef(static_cast<std::int16_t>(index)) {
     info = ClefInfoFor(index);
     if (!info) info = ClefInfoFor(0);
 }
 
-std::uint32_t Clef::Width() { return 27; }
-Item* Clef::Clone() { return new Clef(clef); }
+std::uint32_t Clef::Width() {
+    return 27;
+}
+Item* Clef::Clone() {
+    return new Clef(clef);
+}
 
 Key::Key(int index) : Item(ItemKind::Key), key(static_cast<std::int16_t>(index)) {
     info = KeyInfoFor(index);
     if (!info) info = KeyInfoFor(DEFAULT_KEY_INDEX);
 }
 
-std::uint32_t Key::Width() { return 5u * static_cast<std::uint32_t>(info->count) + 3u; }
-Item* Key::Clone() { return new Key(key); }
+std::uint32_t Key::Width() {
+    return 5u * static_cast<std::uint32_t>(info->count) + 3u;
+}
+Item* Key::Clone() {
+    return new Key(key);
+}
 
 namespace {
 char* CopyString(const char* s) {
@@ -188,8 +240,12 @@ char* CopyString(const char* s) {
 
 Text::Text(const char* s, int position)
     : Item(ItemKind::Text), string(CopyString(s)), position(static_cast<std::int16_t>(position)) {}
-Text::~Text() { delete[] string; }
-Item* Text::Clone() { return new Text(string, position); }
+Text::~Text() {
+    delete[] string;
+}
+Item* Text::Clone() {
+    return new Text(string, position);
+}
 
 TimeSignature::TimeSignature(int n, int d)
     : Item(ItemKind::TimeSignature),
@@ -204,7 +260,9 @@ std::uint32_t TimeSignature::Width() {
     return static_cast<std::uint32_t>(wide ? 2 * w + 8 : w + 14);
 }
 
-Item* TimeSignature::Clone() { return new TimeSignature(numerator, denominator); }
+Item* TimeSignature::Clone() {
+    return new TimeSignature(numerator, denominator);
+}
 
 // ---- Group and Bar ----
 
@@ -260,7 +318,9 @@ std::uint32_t Group::Length() {
     return sum;
 }
 
-Item* Group::Clone() { return new Group(type, first, last); }
+Item* Group::Clone() {
+    return new Group(type, first, last);
+}
 
 Bar::Bar(int number, int startStyle, int endStyle)
     : Group(ItemKind::Bar, GROUP_ORDINARY, nullptr, nullptr),
@@ -269,8 +329,12 @@ Bar::Bar(int number, int startStyle, int endStyle)
       number(number) {}
 
 namespace {
-std::uint32_t StartMargin(int style) { return style == BAR_PLAIN ? 3 : style == BAR_DOUBLE ? 5 : 9; }
-std::uint32_t EndMargin(int style) { return style == BAR_PLAIN ? 3 : style == BAR_DOUBLE ? 10 : 14; }
+std::uint32_t StartMargin(int style) {
+    return style == BAR_PLAIN ? 3 : style == BAR_DOUBLE ? 5 : 9;
+}
+std::uint32_t EndMargin(int style) {
+    return style == BAR_PLAIN ? 3 : style == BAR_DOUBLE ? 10 : 14;
+}
 }  // namespace
 
 std::uint32_t Bar::Width() {
@@ -303,11 +367,12 @@ std::uint32_t Bar::Width() {
     int cw = static_cast<int>(shortest->Width());
     if (shortest->accidentalWidth == 0) cw += 3;
     if (sameLength < 3) cw -= 3 - sameLength;
-    const std::uint32_t per =
-        static_cast<std::uint32_t>(cw + shortest->duration->spacing);
+    const std::uint32_t per = static_cast<std::uint32_t>(cw + shortest->duration->spacing);
     return fixed + total * per / shortest->Length() + StartMargin(startStyle) +
            EndMargin(endStyle) + 3;
 }
 
-Item* Bar::Clone() { return new Bar(number, startStyle, endStyle); }
+Item* Bar::Clone() {
+    return new Bar(number, startStyle, endStyle);
+}
 void Bar::Write(std::FILE*, int) {}

@@ -73,7 +73,9 @@ inline Item* ItemAt(const ListNode* node) {
     __builtin_memcpy(&item, LIST_Data(node), sizeof item);
     return item;
 }
-inline void SetItemAt(ListNode* node, Item* item) { __builtin_memcpy(LIST_Data(node), &item, sizeof item); }
+inline void SetItemAt(ListNode* node, Item* item) {
+    __builtin_memcpy(LIST_Data(node), &item, sizeof item);
+}
 // Links `node` directly after `position`.
 void InsertNodeAfter(ListNode* node, ListNode* position);
 // The node after an item, stepping over a group's members.

@@ -21,16 +21,22 @@ void AppendEvent(ListNode** tail, MidiEvent* event) {
     *tail = node;
 }
 
-MidiEvent* EndOfTrack(std::int32_t time) { return Midi_EventCreateTextEvt(META_END_OF_TRACK, time, ""); }
+MidiEvent* EndOfTrack(std::int32_t time) {
+    return Midi_EventCreateTextEvt(META_END_OF_TRACK, time, "");
+}
 
 const char* AfterLastSlash(const char* name) {
     const char* slash = std::strrchr(name, '/');
     return slash ? slash + 1 : name;
 }
 
-std::int32_t TicksOf(Item* item) { return static_cast<std::int32_t>(ItemLength(item)) * TICKS_PER_UNIT; }
+std::int32_t TicksOf(Item* item) {
+    return static_cast<std::int32_t>(ItemLength(item)) * TICKS_PER_UNIT;
+}
 
-bool IsGroup(Item* item) { return item->Kind() == ItemKind::Group; }
+bool IsGroup(Item* item) {
+    return item->Kind() == ItemKind::Group;
+}
 
 ListNode* AfterGroup(ListNode* node) {
     Group* group = static_cast<Group*>(ItemAt(node));
@@ -80,13 +86,16 @@ void Chord::ExportMidi(ListNode** track, std::int32_t* time, int clef, Group* gr
         const int note = MidiNoteOfVoice(voices[v], clef);
         // A byte of 0x80 or more would be read back as a status byte.
         if (note < 0 || note > 127) continue;
-        AppendEvent(track, Midi_EventCreateNote(*time, 0, static_cast<std::uint8_t>(note), velocity, ticks));
+        AppendEvent(track, Midi_EventCreateNote(*time, 0, static_cast<std::uint8_t>(note), velocity,
+                                                ticks));
     }
     *time += ticks;
 }
 
 // A rest inside a tuplet is squeezed like its notes, so what follows stays in time.
-void Rest::ExportMidi(ListNode**, std::int32_t* time, int, Group* group) { *time += ExportedTicks(length, group); }
+void Rest::ExportMidi(ListNode**, std::int32_t* time, int, Group* group) {
+    *time += ExportedTicks(length, group);
+}
 
 void Text::ExportMidi(ListNode** track, std::int32_t* time, int, Group*) {
     AppendEvent(track, Midi_EventCreateTextEvt(META_TEXT, *time, string));
@@ -115,8 +124,9 @@ ListNode* BuildConductorTrack(ListNode* firstStave, const char* name) {
         switch (item->Kind()) {
             case ItemKind::TimeSignature: {
                 auto* sig = static_cast<TimeSignature*>(item);
-                AppendEvent(&tail, Midi_EventCreateTimeSigEvt(t, static_cast<std::uint8_t>(sig->numerator),
-                                                              static_cast<std::uint8_t>(sig->denominator)));
+                AppendEvent(
+                    &tail, Midi_EventCreateTimeSigEvt(t, static_cast<std::uint8_t>(sig->numerator),
+                                                      static_cast<std::uint8_t>(sig->denominator)));
                 if (t == 0 && defaultTime) {
                     if (tail == defaultTime) tail = defaultTime->prev;
                     LIST_Remove(defaultTime);
@@ -127,15 +137,18 @@ ListNode* BuildConductorTrack(ListNode* firstStave, const char* name) {
             case ItemKind::Key: {
                 const KeyInfo* key = static_cast<Key*>(item)->info;
                 const int count = key->sharps ? key->count : -key->count;
-                AppendEvent(&tail, Midi_EventCreateKeySigEvt(t, static_cast<std::int8_t>(count), 0));
+                AppendEvent(&tail,
+                            Midi_EventCreateKeySigEvt(t, static_cast<std::int8_t>(count), 0));
                 break;
             }
             case ItemKind::Metronome: {
                 auto* mark = static_cast<Metronome*>(item);
-                const std::uint32_t crotchets = std::uint32_t{mark->setting} * mark->beatLength / 16u;
+                const std::uint32_t crotchets =
+                    std::uint32_t{mark->setting} * mark->beatLength / 16u;
                 // No tempo at all: the one in force stays.
                 if (crotchets == 0) break;
-                AppendEvent(&tail, Midi_EventCreateTempoEvt(t, static_cast<std::int32_t>(crotchets)));
+                AppendEvent(&tail,
+                            Midi_EventCreateTempoEvt(t, static_cast<std::int32_t>(crotchets)));
                 if (t == 0 && defaultTempo) {
                     if (tail == defaultTempo) tail = defaultTempo->prev;
                     LIST_Remove(defaultTempo);
@@ -166,7 +179,8 @@ ListNode* BuildStaveTrack(ListNode* stave, const char* name) {
         } else if (IsGroup(item)) {
             auto* group = static_cast<Group*>(item);
             if (group->type == GROUP_TUPLED) {
-                group->ForEachMember([&](Item* member) { member->ExportMidi(&tail, &time, clef, group); });
+                group->ForEachMember(
+                    [&](Item* member) { member->ExportMidi(&tail, &time, clef, group); });
                 n = AfterGroup(n);
             } else {
                 n = n->next;  // members one by one, grace notes taking their time
@@ -185,11 +199,13 @@ bool ExportScoreToMidi(Score* score, const char* fileName, const char* conductor
     MidiHeader header{1, static_cast<std::uint16_t>(score->staveCount + 1), EXPORT_DIVISION};
     MidiFile* file = Midi_FileOpen(fileName, &header, MIDI_FILE_WRITE);
     if (!file) {
-        return Refuse(conductorName ? std::string("Sorry, I can't open a temporary file.")
-                                    : FormatWithName("Sorry, I can't open `%s' for writing.", fileName));
+        return Refuse(conductorName
+                          ? std::string("Sorry, I can't open a temporary file.")
+                          : FormatWithName("Sorry, I can't open `%s' for writing.", fileName));
     }
-    bool written = WriteOneTrack(file, BuildConductorTrack(score->staveCount > 0 ? score->staves[0] : nullptr,
-                                                           conductorName ? conductorName : AfterLastSlash(fileName)));
+    bool written = WriteOneTrack(
+        file, BuildConductorTrack(score->staveCount > 0 ? score->staves[0] : nullptr,
+                                  conductorName ? conductorName : AfterLastSlash(fileName)));
     for (int s = 0; s < score->staveCount; ++s) {
         RejoinStave(&score->staves[s]);
         ResetStaveFormatting(score, s);
@@ -204,4 +220,6 @@ bool ExportScoreToMidi(Score* score, const char* fileName, const char* conductor
     return true;
 }
 
-const std::string& ExportMidiFailureMessage() { return failureMessage; }
+const std::string& ExportMidiFailureMessage() {
+    return failureMessage;
+}

@@ -17,12 +17,18 @@ std::string failureMessage;
 // would fill memory with rests.
 constexpr std::int64_t IMPORT_MAX_UNITS = std::int64_t{1} << 20;
 
-MidiEvent* EventOf(ListNode* node) { return LIST_Payload<MidiEvent>(node); }
+MidiEvent* EventOf(ListNode* node) {
+    return LIST_Payload<MidiEvent>(node);
+}
 
-bool IsMeta(const MidiEvent* e, std::uint8_t type) { return e->status == MIDI_META && e->metaType == type; }
+bool IsMeta(const MidiEvent* e, std::uint8_t type) {
+    return e->status == MIDI_META && e->metaType == type;
+}
 
 // A note-on of velocity 0 ends a note; one left unpaired is no note of its own.
-bool IsSoundingNoteOn(const MidiEvent* e) { return (e->status & 0xF0) == 0x90 && e->data2 != 0; }
+bool IsSoundingNoteOn(const MidiEvent* e) {
+    return (e->status & 0xF0) == 0x90 && e->data2 != 0;
+}
 
 bool HasNoteOn(ListNode* track) {
     for (ListNode* n = track; n; n = n->next)
@@ -64,14 +70,20 @@ struct ItemListBuilder {
     ListNode* tail = nullptr;
     void Append(Item* item) {
         ListNode* node = NewItemNode(item);
-        if (tail) LIST_Nconc(tail, node);
-        else head = node;
+        if (tail)
+            LIST_Nconc(tail, node);
+        else
+            head = node;
         tail = node;
     }
 };
 
-std::int64_t UnitsOf(std::int64_t ticks, std::int64_t division) { return ticks * 16 / division; }
-std::int64_t TicksOf(std::int64_t units, std::int64_t division) { return division * units / 16; }
+std::int64_t UnitsOf(std::int64_t ticks, std::int64_t division) {
+    return ticks * 16 / division;
+}
+std::int64_t TicksOf(std::int64_t units, std::int64_t division) {
+    return division * units / 16;
+}
 
 std::uint32_t GapBeat(const ImportState& state) {
     if (state.timeNumerator > 0 && state.timeNumerator % 3 == 0 &&
@@ -80,7 +92,8 @@ std::uint32_t GapBeat(const ImportState& state) {
     return 16;
 }
 
-void AppendRestRun(ItemListBuilder* list, std::int64_t ticks, std::int64_t division, std::uint32_t beat) {
+void AppendRestRun(ItemListBuilder* list, std::int64_t ticks, std::int64_t division,
+                   std::uint32_t beat) {
     std::int64_t units = UnitsOf(ticks, division);
     while (units > 0) {
         if (units >= beat) {
@@ -96,8 +109,8 @@ void AppendRestRun(ItemListBuilder* list, std::int64_t ticks, std::int64_t divis
     }
 }
 
-void AppendRestsForGap(ItemListBuilder* list, std::int64_t start, std::int64_t gap, std::int64_t division,
-                       const ImportState& state) {
+void AppendRestsForGap(ItemListBuilder* list, std::int64_t start, std::int64_t gap,
+                       std::int64_t division, const ImportState& state) {
     const std::int64_t beat = GapBeat(state);
     const std::int64_t intoBeat = UnitsOf(start, division) % beat;
     if (UnitsOf(gap, division) < beat - intoBeat) {
@@ -129,7 +142,8 @@ Duration DurationForTicks(std::int64_t ticks, std::int64_t division) {
 
 std::string EventText(const MidiEvent* e) {
     const std::size_t length = static_cast<std::size_t>(e->length > 0 ? e->length : 0);
-    return std::string(reinterpret_cast<const char*>(e->data), strnlen(reinterpret_cast<const char*>(e->data), length));
+    return std::string(reinterpret_cast<const char*>(e->data),
+                       strnlen(reinterpret_cast<const char*>(e->data), length));
 }
 
 Item* ItemForMeta(const MidiEvent* e, ImportState* state) {
@@ -162,7 +176,8 @@ Item* ItemForMeta(const MidiEvent* e, ImportState* state) {
 }
 
 bool IsTimedItem(Item* item) {
-    return item->Kind() == ItemKind::Rest || item->Kind() == ItemKind::Chord || item->Kind() == ItemKind::Group;
+    return item->Kind() == ItemKind::Rest || item->Kind() == ItemKind::Chord ||
+           item->Kind() == ItemKind::Group;
 }
 
 void Unlink(ListNode* node) {
@@ -254,13 +269,15 @@ ListNode* ShareConductorEvents(ListNode* conductor, ListNode* track, bool withTe
     return track;
 }
 
-ListNode* ReadQuantizedTrack(MidiFile* file, const MidiHeader& header, const QuantizeShifts& shifts) {
+ListNode* ReadQuantizedTrack(MidiFile* file, const MidiHeader& header,
+                             const QuantizeShifts& shifts) {
     ListNode* raw = Midi_FileReadTrack(file);
     Midi_TrackAggregateDeltas(raw);
     Midi_TrackConvertToOnePointRepre(raw);
     ListNode* filtered = Midi_TrackFilterByEvent(raw, IMPORT_KIND_MASK);
     Midi_TrackDelete(raw);
-    ListNode* quantized = Midi_TrackQuantize(filtered, &header, 1, shifts.position, 1, shifts.duration);
+    ListNode* quantized =
+        Midi_TrackQuantize(filtered, &header, 1, shifts.position, 1, shifts.duration);
     Midi_TrackDelete(filtered);
     return quantized;
 }
@@ -273,13 +290,16 @@ bool FitsInNotation(ListNode* track, std::int64_t division) {
     return true;
 }
 
-int ValidShift(int shift) { return shift >= 0 && shift <= QUANTIZE_FINEST ? shift : QUANTIZE_FINEST; }
+int ValidShift(int shift) {
+    return shift >= 0 && shift <= QUANTIZE_FINEST ? shift : QUANTIZE_FINEST;
+}
 
 }  // namespace
 
 Voice VoiceForMidiNote(int note, bool flats) {
     static const std::int8_t steps[12] = {-2, -2, -1, -1, 0, 1, 1, 2, 2, 3, 3, 4};
-    static const bool black[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+    static const bool black[12] = {false, true,  false, true,  false, false,
+                                   true,  false, true,  false, true,  false};
     const int semitone = note % 12;
     const bool isBlack = black[semitone];
     const int pitch = steps[semitone] + 7 * (note / 12) - 34 - (isBlack && flats ? 0 : 1);
@@ -295,8 +315,8 @@ int KeyIndexForSignature(std::int8_t sharpsOrFlats) {
     return 0;
 }
 
-ListNode* TrackToItemList(ListNode* track, std::uint16_t division, ImportState* state, std::string* staveName,
-                          bool* named) {
+ListNode* TrackToItemList(ListNode* track, std::uint16_t division, ImportState* state,
+                          std::string* staveName, bool* named) {
     ItemListBuilder list;
     const std::int64_t p = division ? division : 1;
     std::int64_t e = 0;
@@ -346,7 +366,8 @@ ListNode* TrackToItemList(ListNode* track, std::uint16_t division, ImportState* 
     return AutoBeam(nullptr, head, LIST_Last(head));
 }
 
-Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* title, const QuantizeChooser& choose) {
+Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* title,
+                      const QuantizeChooser& choose) {
     failureMessage.clear();
     MidiHeader header{};
     MidiFile* file = Midi_FileOpen(fileName, &header, MIDI_FILE_READ);
@@ -369,7 +390,8 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
     QuantizeShifts shifts;
     if (askQuantization && choose) {
         shifts.position = shifts.duration = -1;
-        const std::string caption = FormatWithName("Quantization for MIDI file `%s'", AfterLastSlash(fileName));
+        const std::string caption =
+            FormatWithName("Quantization for MIDI file `%s'", AfterLastSlash(fileName));
         if (!choose(caption, &shifts)) {
             Midi_FileClose(file);
             return nullptr;
@@ -385,7 +407,8 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
         tracks.push_back(ReadQuantizedTrack(file, header, shifts));
     }
     Midi_FileClose(file);
-    if (tracks.empty()) return Refuse(FormatWithName("`%s' doesn't seem to be a standard MIDI file.", fileName));
+    if (tracks.empty())
+        return Refuse(FormatWithName("`%s' doesn't seem to be a standard MIDI file.", fileName));
     for (ListNode* track : tracks) {
         if (!FitsInNotation(track, header.division)) {
             DeleteTracks(tracks);
@@ -396,7 +419,8 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
     const std::size_t count = tracks.size();
     // A lone track is always a stave: a score needs at least one.
     const bool conductor = count > 1 && !HasNoteOn(tracks[0]);
-    for (std::size_t t = 1; t < count; ++t) tracks[t] = ShareConductorEvents(tracks[0], tracks[t], t == 1);
+    for (std::size_t t = 1; t < count; ++t)
+        tracks[t] = ShareConductorEvents(tracks[0], tracks[t], t == 1);
 
     ImportState state;
     std::vector<ListNode*> lists;
@@ -419,4 +443,6 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
     return score;
 }
 
-const std::string& ImportMidiFailureMessage() { return failureMessage; }
+const std::string& ImportMidiFailureMessage() {
+    return failureMessage;
+}

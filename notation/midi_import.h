@@ -32,8 +32,8 @@ const std::string& ImportMidiFailureMessage();
 
 // The pieces of the import, for callers that hold tracks already.
 struct ImportState {
-    bool flats = false;                 // accidental preference, carried across tracks
-    std::int16_t timeNumerator = 0;     // current time signature; 0 for none yet
+    bool flats = false;              // accidental preference, carried across tracks
+    std::int16_t timeNumerator = 0;  // current time signature; 0 for none yet
     std::int16_t timeDenominator = 0;
 };
 Voice VoiceForMidiNote(int note, bool flats);

@@ -28,7 +28,9 @@ void FreeBarNodeArrays(BarNodeData* data, int staveCount) {
 
 }  // namespace
 
-BarNodeData* BarData(ListNode* barNode) { return LIST_Payload<BarNodeData>(barNode); }
+BarNodeData* BarData(ListNode* barNode) {
+    return LIST_Payload<BarNodeData>(barNode);
+}
 
 ListNode* BarNodeAt(Score* score, int index) {
     if (index < 0) return nullptr;

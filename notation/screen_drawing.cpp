@@ -30,7 +30,8 @@ int DrawStaveNames(Score* score, DrawingPrimitives* device, bool fromStart) {
         return 0;
     }
     int widest = 0;
-    for (int k = 0; k < score->staveCount; ++k) widest = std::max(widest, StaveNameWidth(score, device, k));
+    for (int k = 0; k < score->staveCount; ++k)
+        widest = std::max(widest, StaveNameWidth(score, device, k));
     for (int k = 0; k < score->staveCount; ++k) {
         const std::string& name = score->staveNames[k];
         const int x = widest + 10 - StaveNameWidth(score, device, k);
@@ -64,13 +65,15 @@ void CollectIndications(Item* item, int staffTop, std::vector<Indication*>& out)
     }
 }
 
-void DrawIndications(DrawingPrimitives* device, const std::vector<Indication*>& records, int rightEdge) {
+void DrawIndications(DrawingPrimitives* device, const std::vector<Indication*>& records,
+                     int rightEdge) {
     const std::unordered_set<const Indication*> drawn(records.begin(), records.end());
     for (const Indication* record : records) {
         const bool partnerDrawn = record->partner && drawn.count(record->partner);
         if (record->isStart) {
             if (partnerDrawn)
-                device->Line(LINE_PLAIN, record->x, record->y, record->partner->x, record->partner->y);
+                device->Line(LINE_PLAIN, record->x, record->y, record->partner->x,
+                             record->partner->y);
             else
                 device->Line(LINE_PLAIN, record->x, record->y, rightEdge, record->y);
         } else if (!partnerDrawn) {
@@ -79,10 +82,11 @@ void DrawIndications(DrawingPrimitives* device, const std::vector<Indication*>& 
     }
 }
 
-void DrawConnectingLines(DrawingPrimitives* device, const BarNodeData* data, int stave, int barIndex,
-                         int x, int w) {
+void DrawConnectingLines(DrawingPrimitives* device, const BarNodeData* data, int stave,
+                         int barIndex, int x, int w) {
     const int base = STAVE_SPACING * stave;
-    if (data->startStyles[stave] != BAR_PLAIN) device->Line(LINE_PLAIN, x, base + 119, x, base + 237);
+    if (data->startStyles[stave] != BAR_PLAIN)
+        device->Line(LINE_PLAIN, x, base + 119, x, base + 237);
     if (data->endStyles[stave] != BAR_PLAIN)
         device->Line(LINE_PLAIN, x + w - 1, base + 117, x + w - 1, base + 237);
     if (barIndex == 0) device->Line(LINE_PLAIN, x - 1, base + 117, x - 1, base + 237);

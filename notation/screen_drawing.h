@@ -13,7 +13,9 @@ constexpr int STAFF_HEIGHT = 36;
 // Width given to a bar index at which no stave has a bar.
 constexpr int MISSING_BAR_WIDTH = 33;
 
-inline int StaffTop(int stave) { return STAVE_SPACING * stave + FIRST_STAFF_TOP; }
+inline int StaffTop(int stave) {
+    return STAVE_SPACING * stave + FIRST_STAFF_TOP;
+}
 
 // Vertical offset of staff position p (pitch + clef drawing offset) from the staff top;
 // a note head's top is at staff top + StaffPositionOffset(p) + 28.

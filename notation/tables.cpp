@@ -6,17 +6,25 @@
 namespace {
 
 DurationInfo durationInfo[DURATION_RECORDS] = {
-    {0, "Hemidemisemiquaver", 0, 1, 0, 4, 1},  {0, "Dotted hemidemisemiquaver", 0, 1, 1, 4, 1},
-    {1, "Demisemiquaver", 0, 1, 0, 3, 1},      {1, "Dotted demisemiquaver", 0, 1, 1, 3, 1},
-    {2, "Semiquaver", 0, 1, 0, 2, 1},          {2, "Dotted semiquaver", 0, 1, 1, 2, 1},
-    {3, "Quaver", 0, 1, 0, 1, 4},              {3, "Dotted quaver", 0, 1, 1, 1, 4},
-    {4, "Crotchet", 0, 1, 0, 0, 12},           {4, "Dotted crotchet", 0, 1, 1, 0, 12},
-    {5, "Minim", 0, 1, 0, 0, 24},              {5, "Dotted minim", 0, 1, 1, 0, 24},
-    {6, "Semibreve", 0, 0, 0, 0, 40},          {6, "Dotted semibreve", 0, 0, 1, 0, 40},
+    {0, "Hemidemisemiquaver", 0, 1, 0, 4, 1},
+    {0, "Dotted hemidemisemiquaver", 0, 1, 1, 4, 1},
+    {1, "Demisemiquaver", 0, 1, 0, 3, 1},
+    {1, "Dotted demisemiquaver", 0, 1, 1, 3, 1},
+    {2, "Semiquaver", 0, 1, 0, 2, 1},
+    {2, "Dotted semiquaver", 0, 1, 1, 2, 1},
+    {3, "Quaver", 0, 1, 0, 1, 4},
+    {3, "Dotted quaver", 0, 1, 1, 1, 4},
+    {4, "Crotchet", 0, 1, 0, 0, 12},
+    {4, "Dotted crotchet", 0, 1, 1, 0, 12},
+    {5, "Minim", 0, 1, 0, 0, 24},
+    {5, "Dotted minim", 0, 1, 1, 0, 24},
+    {6, "Semibreve", 0, 0, 0, 0, 40},
+    {6, "Dotted semibreve", 0, 0, 1, 0, 40},
 };
 
 RestInfo restInfo[REST_RECORDS] = {
-    {2021, {{0, "Hemidemisemiquaver rest", 0, 0, 0}, {0, "Dotted hemidemisemiquaver rest", 1, 0, 4}}},
+    {2021,
+     {{0, "Hemidemisemiquaver rest", 0, 0, 0}, {0, "Dotted hemidemisemiquaver rest", 1, 0, 4}}},
     {2020, {{1, "Demisemiquaver rest", 0, 0, 0}, {1, "Dotted demisemiquaver rest", 1, 0, 4}}},
     {2024, {{2, "Semiquaver rest", 0, 0, 0}, {2, "Dotted semiquaver rest", 1, 0, 4}}},
     {2023, {{3, "Quaver rest", 0, 0, 0}, {3, "Dotted quaver rest", 1, 0, 4}}},
@@ -32,9 +40,8 @@ AccidentalInfo accidentalInfo[ACCIDENTAL_RECORDS] = {
 };
 
 MarkInfo markInfo[MARK_RECORDS] = {
-    {0x01, "Staccato   ", 2008, 0}, {0x02, "Legato     ", 2043, 0},
-    {0x04, "Accent     ", 2040, 0}, {0x08, "Sforzando  ", 2047, 0},
-    {0x10, "Rinforzando", 2046, 0}, {0x20, "Trill      ", 2053, 0},
+    {0x01, "Staccato   ", 2008, 0}, {0x02, "Legato     ", 2043, 0}, {0x04, "Accent     ", 2040, 0},
+    {0x08, "Sforzando  ", 2047, 0}, {0x10, "Rinforzando", 2046, 0}, {0x20, "Trill      ", 2053, 0},
     {0x40, "Turn       ", 2054, 0}, {0x80, "Pause      ", 2045, 0},
 };
 
@@ -53,16 +60,30 @@ const KeyInfo keyInfo[KEY_RECORDS] = {
     {12, "F# maj / D# min", 1, 6}, {13, "G  maj / E  min", 1, 1}, {14, "Gb maj / Eb min", 0, 6},
 };
 
-int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+int Clamp(int value, int low, int high) {
+    return value < low ? low : value > high ? high : value;
+}
 
 }  // namespace
 
-const DurationInfo* DurationTable() { return durationInfo; }
-const RestInfo* RestTable() { return restInfo; }
-const AccidentalInfo* AccidentalTable() { return accidentalInfo; }
-const MarkInfo* MarkTable() { return markInfo; }
-const ClefInfo* ClefTable() { return clefInfo; }
-const KeyInfo* KeyTable() { return keyInfo; }
+const DurationInfo* DurationTable() {
+    return durationInfo;
+}
+const RestInfo* RestTable() {
+    return restInfo;
+}
+const AccidentalInfo* AccidentalTable() {
+    return accidentalInfo;
+}
+const MarkInfo* MarkTable() {
+    return markInfo;
+}
+const ClefInfo* ClefTable() {
+    return clefInfo;
+}
+const KeyInfo* KeyTable() {
+    return keyInfo;
+}
 
 const DurationInfo& DurationInfoFor(int type, bool dotted) {
     return durationInfo[2 * Clamp(type, 0, 6) + (dotted ? 1 : 0)];
@@ -85,7 +106,9 @@ int ClefOctaveShift(int clefIndex) {
     return clef ? clef->octaveShift : 0;
 }
 
-int HeadBitmapResource(int type) { return type >= 5 ? HEAD_BITMAP_OPEN : HEAD_BITMAP_FILLED; }
+int HeadBitmapResource(int type) {
+    return type >= 5 ? HEAD_BITMAP_OPEN : HEAD_BITMAP_FILLED;
+}
 
 void InstallNotationBitmaps(HANDLE (*loadBitmap)(int resourceId), DrawingPrimitives& device) {
     for (DurationInfo& d : durationInfo) d.headBitmap = loadBitmap(HeadBitmapResource(d.type));

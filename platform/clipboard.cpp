@@ -32,10 +32,10 @@ struct ClipboardState {
     HWND owner = 0;
     bool changed = false;  // emptied during this opening
     bool rendering = false;
-    std::map<UINT, Entry> entries;       // what this process put
-    std::map<UINT, HANDLE> foreign;      // copies of another program's data
-    std::map<UINT, std::string> names;   // registered formats
-    HWND viewer = 0;                     // first of the viewer chain
+    std::map<UINT, Entry> entries;         // what this process put
+    std::map<UINT, HANDLE> foreign;        // copies of another program's data
+    std::map<UINT, std::string> names;     // registered formats
+    HWND viewer = 0;                       // first of the viewer chain
     const QMimeData* published = nullptr;  // our offer on Qt's clipboard, while it stands
     bool connected = false;
 };
@@ -79,10 +79,14 @@ std::string MimeSlug(const std::string& name) {
 // "Vellumtide MIDI fragment" travels as "application/x-vellumtide-midi-fragment".
 std::string MimeOf(UINT format) {
     switch (format) {
-        case CF_TEXT: return kTextMime;
-        case CF_DSPTEXT: return kDisplayTextMime;
-        case CF_BITMAP: return kBitmapMime;
-        default: break;
+        case CF_TEXT:
+            return kTextMime;
+        case CF_DSPTEXT:
+            return kDisplayTextMime;
+        case CF_BITMAP:
+            return kBitmapMime;
+        default:
+            break;
     }
     const ClipboardState& s = State();
     auto it = s.names.find(format);
@@ -317,7 +321,8 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 UINT RegisterClipboardFormat(LPCSTR name) {
     if (!name || !*name) return 0;
     std::string lower;
-    for (const char* p = name; *p; ++p) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (const char* p = name; *p; ++p)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : lower) hash = (hash ^ c) * 16777619u;
     ClipboardState& s = State();
@@ -329,7 +334,8 @@ UINT RegisterClipboardFormat(LPCSTR name) {
             return format;
         }
         std::string known;
-        for (char c : it->second) known += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char c : it->second)
+            known += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (known == lower) return format;
         format = format == 0xFFFF ? 0xC000 : format + 1;
     }
@@ -346,7 +352,9 @@ int GetClipboardFormatName(UINT format, LPSTR buffer, int size) {
     return n;
 }
 
-HWND GetClipboardOwner() { return State().owner; }
+HWND GetClipboardOwner() {
+    return State().owner;
+}
 
 HWND SetClipboardViewer(HWND window) {
     ClipboardState& s = State();
@@ -368,4 +376,6 @@ BOOL ChangeClipboardChain(HWND window, HWND next) {
     return TRUE;
 }
 
-HWND GetClipboardViewer() { return State().viewer; }
+HWND GetClipboardViewer() {
+    return State().viewer;
+}

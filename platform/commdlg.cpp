@@ -1,12 +1,14 @@
 // File and font dialogs over Qt's, with the old desktop's records, checks and results.
+#include "platform/commdlg.h"
+
+#include <sys/stat.h>
+
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <cstring>
 #include <optional>
-#include <sys/stat.h>
 
-#include "platform/commdlg.h"
 #include "platform/dialog_internal.h"
 #include "platform/testing.h"
 #include "platform/user.h"
@@ -54,7 +56,8 @@ QString QtPatterns(const std::string& patterns) {
         }
         QString folded;
         for (QChar c : p)
-            folded += c.isLetter() ? QString("[%1%2]").arg(c.toLower()).arg(c.toUpper()) : QString(c);
+            folded +=
+                c.isLetter() ? QString("[%1%2]").arg(c.toLower()).arg(c.toUpper()) : QString(c);
         out << folded;
     }
     return out.join(' ');
@@ -88,19 +91,23 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+bool HasWildcard(const std::string& name) {
+    return name.find_first_of("*?") != std::string::npos;
+}
 
-std::optional<std::string> RunQtFileDialog(const OPENFILENAME& ofn, const vell::testing::FileDialogCall& call) {
+std::optional<std::string> RunQtFileDialog(const OPENFILENAME& ofn,
+                                           const vell::testing::FileDialogCall& call) {
     vell::platform::EnsureApplication();
     // No Qt parent: the owner is disabled while the dialog runs, and a disabled parent
     // would disable the dialog with it. Application modality keeps the owner out of reach.
-    QFileDialog dialog(nullptr, QString::fromStdString(call.title), QString::fromStdString(call.initialDirectory));
+    QFileDialog dialog(nullptr, QString::fromStdString(call.title),
+                       QString::fromStdString(call.initialDirectory));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the layer asks, as the old desktop did
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setAcceptMode(call.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(!call.save && (call.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                                       : QFileDialog::AnyFile);
+                                                                      : QFileDialog::AnyFile);
     QStringList filters;
     for (const auto& f : call.filters) filters << QtNameFilter(f);
     if (!filters.isEmpty()) {
@@ -117,27 +124,32 @@ std::optional<std::string> RunQtFileDialog(const OPENFILENAME& ofn, const vell::
     QObject::connect(&dialog, &QDialog::finished, [&finished](int) { finished = true; });
     dialog.open();
     if (!vell::platform::RunModalLoop([&finished] { return finished; })) dialog.reject();
-    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
     return dialog.selectedFiles().first().toStdString();
 }
 
 // The old desktop's checks on a chosen name; false sends the user back to the dialog.
-bool NameAcceptable(const OPENFILENAME& ofn, const std::string& path, const std::string& title, bool save) {
+bool NameAcceptable(const OPENFILENAME& ofn, const std::string& path, const std::string& title,
+                    bool save) {
     if ((ofn.Flags & OFN_FILEMUSTEXIST) && !Exists(path)) {
-        MessageBox(ofn.hwndOwner,
-                   (path + "\nFile not found.\nPlease verify the correct filename was given.").c_str(),
-                   title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(
+            ofn.hwndOwner,
+            (path + "\nFile not found.\nPlease verify the correct filename was given.").c_str(),
+            title.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if ((ofn.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsDirectory(DirectoryOf(path))) {
-        MessageBox(ofn.hwndOwner,
-                   (path + "\nPath does not exist.\nPlease verify the correct path was given.").c_str(),
-                   title.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(
+            ofn.hwndOwner,
+            (path + "\nPath does not exist.\nPlease verify the correct path was given.").c_str(),
+            title.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (IsDirectory(path)) return false;
     if (save && (ofn.Flags & OFN_OVERWRITEPROMPT) && Exists(path)) {
-        return MessageBox(ofn.hwndOwner, (path + " already exists.\nDo you want to replace it?").c_str(),
+        return MessageBox(ofn.hwndOwner,
+                          (path + " already exists.\nDo you want to replace it?").c_str(),
                           title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
     }
     return true;
@@ -159,12 +171,13 @@ bool CopyOut(OPENFILENAME* ofn, const std::string& path) {
         return false;
     }
     const std::string title = path.substr(base);
-    if (ofn->lpstrFileTitle && ofn->lpstrFileTitle != ofn->lpstrFile && title.size() + 1 <= ofn->nMaxFileTitle)
+    if (ofn->lpstrFileTitle && ofn->lpstrFileTitle != ofn->lpstrFile &&
+        title.size() + 1 <= ofn->nMaxFileTitle)
         std::memcpy(ofn->lpstrFileTitle, title.c_str(), title.size() + 1);
     const std::size_t dot = title.rfind('.');
     ofn->nFileOffset = static_cast<WORD>(std::min<std::size_t>(base, 0xFFFF));
-    ofn->nFileExtension =
-        static_cast<WORD>(std::min<std::size_t>(dot == std::string::npos ? path.size() : base + dot + 1, 0xFFFF));
+    ofn->nFileExtension = static_cast<WORD>(
+        std::min<std::size_t>(dot == std::string::npos ? path.size() : base + dot + 1, 0xFFFF));
     return true;
 }
 
@@ -179,14 +192,16 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
     call.save = save;
     call.title = ofn->lpstrTitle ? ofn->lpstrTitle : (save ? "Save As" : "Open");
     call.filters = ParseFilter(ofn->lpstrFilter);
-    call.initialDirectory = ofn->lpstrInitialDir && *ofn->lpstrInitialDir ? ofn->lpstrInitialDir
-                                                                           : GetCurrentDirectoryPath();
+    call.initialDirectory = ofn->lpstrInitialDir && *ofn->lpstrInitialDir
+                                ? ofn->lpstrInitialDir
+                                : GetCurrentDirectoryPath();
     call.initialName = std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
     call.flags = ofn->Flags;
     state.fileCalls.push_back(call);
 
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        std::optional<std::string> chosen = state.fileHook ? state.fileHook(call) : RunQtFileDialog(*ofn, call);
+        std::optional<std::string> chosen =
+            state.fileHook ? state.fileHook(call) : RunQtFileDialog(*ofn, call);
         if (!chosen || chosen->empty()) return FALSE;
         std::string path = *chosen;
         if (path.front() != '/') path = call.initialDirectory + "/" + path;
@@ -202,9 +217,11 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
 }
 
 QFont FontOf(const LOGFONT& lf) {
-    QFont font(QString::fromUtf8(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE))));
+    QFont font(
+        QString::fromUtf8(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE))));
     if (lf.lfHeight != 0) font.setPixelSize(std::abs(static_cast<int>(lf.lfHeight)));
-    if (lf.lfWeight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
+    if (lf.lfWeight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp<int>(lf.lfWeight, 1, 1000)));
     font.setItalic(lf.lfItalic != 0);
     font.setUnderline(lf.lfUnderline != 0);
     font.setStrikeOut(lf.lfStrikeOut != 0);
@@ -221,7 +238,8 @@ void StoreFont(const QFont& font, CHOOSEFONT* cf) {
     lf.lfUnderline = font.underline() ? 1 : 0;
     lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
     const QByteArray face = info.family().toUtf8();
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(face.size()), LF_FACESIZE - 1);
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(face.size()), LF_FACESIZE - 1);
     std::memcpy(lf.lfFaceName, face.constData(), n);
     lf.lfFaceName[n] = '\0';
     cf->iPointSize = static_cast<int>(info.pointSizeF() * 10 + 0.5);
@@ -234,8 +252,12 @@ void StoreFont(const QFont& font, CHOOSEFONT* cf) {
 BOOL GetOpenFileName(OPENFILENAME* ofn) {
     return RunFileDialog(ofn, ofn && (ofn->Flags & OFN_OVERWRITEPROMPT));
 }
-BOOL GetSaveFileName(OPENFILENAME* ofn) { return RunFileDialog(ofn, true); }
-DWORD CommDlgExtendedError() { return State().lastError; }
+BOOL GetSaveFileName(OPENFILENAME* ofn) {
+    return RunFileDialog(ofn, true);
+}
+DWORD CommDlgExtendedError() {
+    return State().lastError;
+}
 
 BOOL ChooseFont(CHOOSEFONT* cf) {
     CommonDialogState& state = State();
@@ -266,6 +288,10 @@ void vell::testing::SetFileDialogHook(FileDialogHook hook) {
     State().fileCalls.clear();
 }
 
-const std::vector<vell::testing::FileDialogCall>& vell::testing::FileDialogCalls() { return State().fileCalls; }
+const std::vector<vell::testing::FileDialogCall>& vell::testing::FileDialogCalls() {
+    return State().fileCalls;
+}
 
-void vell::testing::SetFontDialogHook(FontDialogHook hook) { State().fontHook = std::move(hook); }
+void vell::testing::SetFontDialogHook(FontDialogHook hook) {
+    State().fontHook = std::move(hook);
+}

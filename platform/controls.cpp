@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,7 +19,6 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QValidator>
-#include <QIcon>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +33,9 @@ namespace {
 
 constexpr int kItemDataRole = Qt::UserRole + 1;
 
-WindowRecord* Rec(HWND h) { return FindWindowRecord(h); }
+WindowRecord* Rec(HWND h) {
+    return FindWindowRecord(h);
+}
 DWORD StyleOf(HWND h) {
     WindowRecord* w = Rec(h);
     return w ? w->style : 0;
@@ -44,8 +46,12 @@ T* WidgetAs(HWND h) {
     return w ? qobject_cast<T*>(w->widget.data()) : nullptr;
 }
 
-QString FromBytes(LPCSTR text) { return QString::fromUtf8(text ? text : ""); }
-std::string ToBytes(const QString& text) { return text.toStdString(); }
+QString FromBytes(LPCSTR text) {
+    return QString::fromUtf8(text ? text : "");
+}
+std::string ToBytes(const QString& text) {
+    return text.toStdString();
+}
 
 // Notifications of the user's own actions: queued, delivered by the loop.
 void PostNotify(HWND control, UINT code) {
@@ -97,10 +103,12 @@ std::map<HWND, ButtonState>& Buttons() {
     return buttons;
 }
 
-DWORD ButtonKind(HWND h) { return StyleOf(h) & 0x0F; }
+DWORD ButtonKind(HWND h) {
+    return StyleOf(h) & 0x0F;
+}
 bool IsCheckKind(DWORD kind) {
-    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE ||
-           kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+    return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
+           kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
 }
 bool IsAutoKind(DWORD kind) {
     return kind == BS_AUTOCHECKBOX || kind == BS_AUTO3STATE || kind == BS_AUTORADIOBUTTON;
@@ -113,7 +121,7 @@ void ShowCheck(HWND h) {
     const UINT check = Buttons()[h].check;
     if (auto* box = qobject_cast<QCheckBox*>(button)) {
         box->setTristate(ButtonKind(h) == BS_3STATE || ButtonKind(h) == BS_AUTO3STATE);
-        box->setCheckState(check == BST_CHECKED ? Qt::Checked
+        box->setCheckState(check == BST_CHECKED         ? Qt::Checked
                            : check == BST_INDETERMINATE ? Qt::PartiallyChecked
                                                         : Qt::Unchecked);
     } else {
@@ -125,7 +133,9 @@ void UncheckSiblingRadios(HWND h) {
     const HWND parent = GetParent(h);
     for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         WindowRecord* w = Rec(c);
-        if (c == h || !w || !w->cls || w->cls->name != "BUTTON" || ButtonKind(c) != BS_AUTORADIOBUTTON) continue;
+        if (c == h || !w || !w->cls || w->cls->name != "BUTTON" ||
+            ButtonKind(c) != BS_AUTORADIOBUTTON)
+            continue;
         Buttons()[c].check = BST_UNCHECKED;
         ShowCheck(c);
     }
@@ -177,16 +187,22 @@ void SetPushStyle(HWND h, DWORD kind) {
 LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     const DWORD kind = ButtonKind(h);
     switch (message) {
-        case WM_DESTROY: Buttons().erase(h); break;
+        case WM_DESTROY:
+            Buttons().erase(h);
+            break;
         case WM_GETDLGCODE:
             if (kind == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-            if (kind == BS_PUSHBUTTON || kind == BS_OWNERDRAW) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-            if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+            if (kind == BS_PUSHBUTTON || kind == BS_OWNERDRAW)
+                return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+            if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
+                return DLGC_BUTTON | DLGC_RADIOBUTTON;
             return DLGC_BUTTON;
-        case BM_GETCHECK: return IsCheckKind(kind) ? Buttons()[h].check : 0;
+        case BM_GETCHECK:
+            return IsCheckKind(kind) ? Buttons()[h].check : 0;
         case BM_SETCHECK:
             if (!IsCheckKind(kind)) return 0;
-            Buttons()[h].check = static_cast<UINT>(wParam) > 2 ? BST_CHECKED : static_cast<UINT>(wParam);
+            Buttons()[h].check =
+                static_cast<UINT>(wParam) > 2 ? BST_CHECKED : static_cast<UINT>(wParam);
             ShowCheck(h);
             return 0;
         case BM_GETSTATE: {
@@ -195,16 +211,21 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case BM_SETSTATE:
             Buttons()[h].pushed = wParam != 0;
-            if (kind == BS_OWNERDRAW) RedrawOwnerButton(h, ODA_SELECT);
-            else if (auto* b = WidgetAs<QAbstractButton>(h)) b->setDown(wParam != 0);
+            if (kind == BS_OWNERDRAW)
+                RedrawOwnerButton(h, ODA_SELECT);
+            else if (auto* b = WidgetAs<QAbstractButton>(h))
+                b->setDown(wParam != 0);
             return 0;
         case BM_SETSTYLE: {
             WindowRecord* w = Rec(h);
             if (!w) return 0;
             const DWORD next = static_cast<DWORD>(wParam) & 0x0F;
             // Only changes within the same family of widget take effect in place.
-            const bool pushFamily = [](DWORD k) { return k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON; }(kind);
-            if (pushFamily && (next == BS_PUSHBUTTON || next == BS_DEFPUSHBUTTON)) SetPushStyle(h, next);
+            const bool pushFamily = [](DWORD k) {
+                return k == BS_PUSHBUTTON || k == BS_DEFPUSHBUTTON;
+            }(kind);
+            if (pushFamily && (next == BS_PUSHBUTTON || next == BS_DEFPUSHBUTTON))
+                SetPushStyle(h, next);
             w->style = (w->style & ~0xFFFFu) | (static_cast<DWORD>(wParam) & 0xFFFF);
             if (LOWORD(lParam)) InvalidateRect(h, nullptr, TRUE);
             return 0;
@@ -220,11 +241,15 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETTEXT:
             StoreText(h, reinterpret_cast<LPCSTR>(lParam) ? reinterpret_cast<LPCSTR>(lParam) : "");
-            if (auto* b = WidgetAs<QAbstractButton>(h)) b->setText(FromBytes(reinterpret_cast<LPCSTR>(lParam)));
-            else if (auto* g = WidgetAs<QGroupBox>(h)) g->setTitle(FromBytes(reinterpret_cast<LPCSTR>(lParam)));
-            else InvalidateRect(h, nullptr, TRUE);
+            if (auto* b = WidgetAs<QAbstractButton>(h))
+                b->setText(FromBytes(reinterpret_cast<LPCSTR>(lParam)));
+            else if (auto* g = WidgetAs<QGroupBox>(h))
+                g->setTitle(FromBytes(reinterpret_cast<LPCSTR>(lParam)));
+            else
+                InvalidateRect(h, nullptr, TRUE);
             return TRUE;
-        default: break;
+        default:
+            break;
     }
     if (kind == BS_OWNERDRAW) {
         ButtonState& s = Buttons()[h];
@@ -264,8 +289,11 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 if (s.pushed) s.pushed = false;
                 RedrawOwnerButton(h, ODA_FOCUS);
                 return 0;
-            case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
-            default: break;
+            case WM_ENABLE:
+                InvalidateRect(h, nullptr, TRUE);
+                return 0;
+            default:
+                break;
         }
     }
     return DefWindowProc(h, message, wParam, lParam);
@@ -345,9 +373,13 @@ QString EditLine(HWND h, int line) {
 
 LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_SETTEXT: SetEditText(h, FromBytes(reinterpret_cast<LPCSTR>(lParam))); return TRUE;
-        case WM_GETTEXT: return CopyText(ToBytes(EditText(h)), lParam, wParam);
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ToBytes(EditText(h)).size());
+        case WM_SETTEXT:
+            SetEditText(h, FromBytes(reinterpret_cast<LPCSTR>(lParam)));
+            return TRUE;
+        case WM_GETTEXT:
+            return CopyText(ToBytes(EditText(h)), lParam, wParam);
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(ToBytes(EditText(h)).size());
         case WM_GETDLGCODE:
             return DLGC_HASSETSEL | DLGC_WANTCHARS | DLGC_WANTARROWS |
                    ((StyleOf(h) & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
@@ -361,8 +393,10 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             std::memcpy(buffer, line.data(), n);
             return static_cast<LRESULT>(n);
         }
-        case EM_LINELENGTH: return static_cast<LRESULT>(ToBytes(EditLine(h, 0)).size());
-        case EM_GETLINECOUNT: return EditText(h).count('\n') + 1;
+        case EM_LINELENGTH:
+            return static_cast<LRESULT>(ToBytes(EditLine(h, 0)).size());
+        case EM_GETLINECOUNT:
+            return EditText(h).count('\n') + 1;
         case EM_LIMITTEXT: {
             auto* line = WidgetAs<QLineEdit>(h);
             if (!line) return 0;
@@ -390,7 +424,8 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         case EM_GETSEL: {
             auto* line = WidgetAs<QLineEdit>(h);
             if (!line) return 0;
-            const int start = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+            const int start =
+                line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
             const int end = line->hasSelectedText() ? line->selectionEnd() : line->cursorPosition();
             return MAKELONG(static_cast<WORD>(start), static_cast<WORD>(end));
         }
@@ -412,7 +447,8 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             // The text lives in the caller's block; the control shows what it holds.
             const HGLOBAL block = static_cast<HGLOBAL>(wParam);
             if (const char* text = static_cast<const char*>(GlobalLock(block))) {
-                SetEditText(h, QString::fromUtf8(text, static_cast<qsizetype>(strnlen(text, GlobalSize(block)))));
+                SetEditText(h, QString::fromUtf8(
+                                   text, static_cast<qsizetype>(strnlen(text, GlobalSize(block)))));
                 GlobalUnlock(block);
             }
             if (WindowRecord* w = Rec(h)) w->userData = static_cast<std::intptr_t>(block);
@@ -422,7 +458,8 @@ LRESULT EditProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             WindowRecord* w = Rec(h);
             return w ? w->userData : 0;
         }
-        default: return DefWindowProc(h, message, wParam, lParam);
+        default:
+            return DefWindowProc(h, message, wParam, lParam);
     }
 }
 
@@ -460,7 +497,8 @@ public:
     std::vector<int> stops;  // pixels
     int defaultStop = 32;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QString text = opt.text;
@@ -476,8 +514,8 @@ public:
         const QStringList parts = text.split('\t');
         for (int i = 0; i < parts.size(); ++i) {
             if (i > 0) x = r.left() + NextStop(x - r.left());
-            painter->drawText(QRect(x, r.top(), r.right() - x, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                              parts[i]);
+            painter->drawText(QRect(x, r.top(), r.right() - x, r.height()),
+                              Qt::AlignVCenter | Qt::AlignLeft, parts[i]);
             x += opt.fontMetrics.horizontalAdvance(parts[i]);
         }
         painter->restore();
@@ -493,13 +531,19 @@ private:
     }
 };
 
-QListWidget* ListOf(HWND h) { return WidgetAs<QListWidget>(h); }
+QListWidget* ListOf(HWND h) {
+    return WidgetAs<QListWidget>(h);
+}
 
-bool IsMultiList(HWND h) { return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+bool IsMultiList(HWND h) {
+    return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
+}
 
 int SortedPosition(QListWidget* list, const QString& text) {
     int i = 0;
-    while (i < list->count() && QString::compare(list->item(i)->text(), text, Qt::CaseInsensitive) <= 0) ++i;
+    while (i < list->count() &&
+           QString::compare(list->item(i)->text(), text, Qt::CaseInsensitive) <= 0)
+        ++i;
     return i;
 }
 
@@ -554,8 +598,11 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!valid(index)) return LB_ERR;
             delete list->takeItem(index);
             return list->count();
-        case LB_RESETCONTENT: list->clear(); return 0;
-        case LB_GETCOUNT: return count;
+        case LB_RESETCONTENT:
+            list->clear();
+            return 0;
+        case LB_GETCOUNT:
+            return count;
         case LB_GETTEXT:
             if (!valid(index)) return LB_ERR;
             return CopyItemText(list->item(index)->text(), lParam);
@@ -564,7 +611,8 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return static_cast<LRESULT>(ToBytes(list->item(index)->text()).size());
         case LB_SETITEMDATA:
             if (!valid(index)) return LB_ERR;
-            list->item(index)->setData(kItemDataRole, QVariant::fromValue<qulonglong>(static_cast<std::uintptr_t>(lParam)));
+            list->item(index)->setData(kItemDataRole, QVariant::fromValue<qulonglong>(
+                                                          static_cast<std::uintptr_t>(lParam)));
             return LB_OKAY;
         case LB_GETITEMDATA:
             if (!valid(index)) return LB_ERR;
@@ -612,12 +660,14 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!IsMultiList(h)) return LB_ERR;
             int first = LOWORD(lParam), last = HIWORD(lParam);
             if (first > last) std::swap(first, last);
-            for (int k = first; k <= last && k < count; ++k) list->item(k)->setSelected(wParam != 0);
+            for (int k = first; k <= last && k < count; ++k)
+                list->item(k)->setSelected(wParam != 0);
             return LB_OKAY;
         }
         case LB_FINDSTRING:
         case LB_SELECTSTRING: {
-            const int found = FindPrefix(ListTexts(list), index, FromBytes(reinterpret_cast<LPCSTR>(lParam)), false);
+            const int found = FindPrefix(ListTexts(list), index,
+                                         FromBytes(reinterpret_cast<LPCSTR>(lParam)), false);
             if (found < 0) return LB_ERR;
             if (message == LB_SELECTSTRING) SelectOnly(list, found);
             return found;
@@ -651,10 +701,14 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (!valid(index)) return LB_ERR;
             list->setCurrentRow(index, QItemSelectionModel::NoUpdate);
             return LB_OKAY;
-        case LB_GETCARETINDEX: return list->currentRow() >= 0 ? list->currentRow() : 0;
-        case LB_SETHORIZONTALEXTENT: return 0;
-        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-        default: return DefWindowProc(h, message, wParam, lParam);
+        case LB_GETCARETINDEX:
+            return list->currentRow() >= 0 ? list->currentRow() : 0;
+        case LB_SETHORIZONTALEXTENT:
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        default:
+            return DefWindowProc(h, message, wParam, lParam);
     }
 }
 
@@ -667,7 +721,8 @@ QWidget* MakeList(HWND h, QWidget* parent) {
         list->setSelectionMode(QAbstractItemView::MultiSelection);
     else
         list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
+                                                            : Qt::ScrollBarAlwaysOff);
     list->setUniformItemSizes(true);
     auto* delegate = new TabStopDelegate(list);
     const LONG units = GetDialogBaseUnits();
@@ -684,7 +739,9 @@ QWidget* MakeList(HWND h, QWidget* parent) {
 
 // ---- combo boxes ---------------------------------------------------------------------------
 
-QComboBox* ComboOf(HWND h) { return WidgetAs<QComboBox>(h); }
+QComboBox* ComboOf(HWND h) {
+    return WidgetAs<QComboBox>(h);
+}
 
 // Qt selects the first item added to an empty list; the old control selects nothing.
 void KeepNoSelection(QComboBox* combo, int before) {
@@ -709,7 +766,9 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 at = index;
             } else if (message == CB_ADDSTRING && (StyleOf(h) & CBS_SORT)) {
                 at = 0;
-                while (at < count && QString::compare(combo->itemText(at), text, Qt::CaseInsensitive) <= 0) ++at;
+                while (at < count &&
+                       QString::compare(combo->itemText(at), text, Qt::CaseInsensitive) <= 0)
+                    ++at;
             }
             combo->insertItem(at, text);
             KeepNoSelection(combo, before);
@@ -722,9 +781,13 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (before == index) combo->setCurrentIndex(-1);
             return combo->count();
         }
-        case CB_RESETCONTENT: combo->clear(); return CB_OKAY;
-        case CB_GETCOUNT: return count;
-        case CB_GETCURSEL: return combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+        case CB_RESETCONTENT:
+            combo->clear();
+            return CB_OKAY;
+        case CB_GETCOUNT:
+            return count;
+        case CB_GETCURSEL:
+            return combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
         case CB_SETCURSEL:
             if (!valid(index)) {
                 combo->setCurrentIndex(-1);
@@ -740,7 +803,9 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             return static_cast<LRESULT>(ToBytes(combo->itemText(index)).size());
         case CB_SETITEMDATA:
             if (!valid(index)) return CB_ERR;
-            combo->setItemData(index, QVariant::fromValue<qulonglong>(static_cast<std::uintptr_t>(lParam)), kItemDataRole);
+            combo->setItemData(index,
+                               QVariant::fromValue<qulonglong>(static_cast<std::uintptr_t>(lParam)),
+                               kItemDataRole);
             return CB_OKAY;
         case CB_GETITEMDATA:
             if (!valid(index)) return CB_ERR;
@@ -749,7 +814,8 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         case CB_SELECTSTRING: {
             QStringList texts;
             for (int k = 0; k < count; ++k) texts << combo->itemText(k);
-            const int found = FindPrefix(texts, index, FromBytes(reinterpret_cast<LPCSTR>(lParam)), false);
+            const int found =
+                FindPrefix(texts, index, FromBytes(reinterpret_cast<LPCSTR>(lParam)), false);
             if (found < 0) return CB_ERR;
             if (message == CB_SELECTSTRING) combo->setCurrentIndex(found);
             return found;
@@ -762,14 +828,18 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return TRUE;
         case CB_SHOWDROPDOWN:
-            if (wParam) combo->showPopup();
-            else combo->hidePopup();
+            if (wParam)
+                combo->showPopup();
+            else
+                combo->hidePopup();
             return TRUE;
         case CB_GETEDITSEL: {
             QLineEdit* edit = combo->lineEdit();
             if (!edit) return CB_ERR;
-            return MAKELONG(static_cast<WORD>(edit->selectionStart() < 0 ? edit->cursorPosition() : edit->selectionStart()),
-                            static_cast<WORD>(edit->selectionEnd() < 0 ? edit->cursorPosition() : edit->selectionEnd()));
+            return MAKELONG(static_cast<WORD>(edit->selectionStart() < 0 ? edit->cursorPosition()
+                                                                         : edit->selectionStart()),
+                            static_cast<WORD>(edit->selectionEnd() < 0 ? edit->cursorPosition()
+                                                                       : edit->selectionEnd()));
         }
         case CB_SETEDITSEL: {
             QLineEdit* edit = combo->lineEdit();
@@ -777,8 +847,10 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             const int start = static_cast<std::int16_t>(LOWORD(lParam));
             int end = static_cast<std::int16_t>(HIWORD(lParam));
             if (end < 0) end = static_cast<int>(edit->text().size());
-            if (start < 0) edit->deselect();
-            else edit->setSelection(start, end - start);
+            if (start < 0)
+                edit->deselect();
+            else
+                edit->setSelection(start, end - start);
             return TRUE;
         }
         case WM_SETTEXT: {
@@ -793,10 +865,14 @@ LRESULT ComboProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             StoreText(h, ToBytes(text));
             return TRUE;
         }
-        case WM_GETTEXT: return CopyText(ToBytes(combo->currentText()), lParam, wParam);
-        case WM_GETTEXTLENGTH: return static_cast<LRESULT>(ToBytes(combo->currentText()).size());
-        case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-        default: return DefWindowProc(h, message, wParam, lParam);
+        case WM_GETTEXT:
+            return CopyText(ToBytes(combo->currentText()), lParam, wParam);
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(ToBytes(combo->currentText()).size());
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        default:
+            return DefWindowProc(h, message, wParam, lParam);
     }
 }
 
@@ -808,7 +884,8 @@ QWidget* MakeCombo(HWND h, QWidget* parent) {
     combo->setMaxVisibleItems(12);
     // The template's height includes the dropped list; the closed box keeps Qt's height.
     combo->setMaximumHeight(combo->sizeHint().height());
-    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [h](int) { PostNotify(h, CBN_SELCHANGE); });
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [h](int) { PostNotify(h, CBN_SELCHANGE); });
     if (QLineEdit* edit = combo->lineEdit())
         QObject::connect(edit, &QLineEdit::textEdited, edit, [h](const QString& now) {
             StoreText(h, ToBytes(now));
@@ -826,13 +903,17 @@ void ShowIconOn(QLabel* label, HICON icon) {
     label->setPixmap(image->pixmap(side, side));
 }
 
-void ShowIcon(HWND h, HICON icon) { ShowIconOn(WidgetAs<QLabel>(h), icon); }
+void ShowIcon(HWND h, HICON icon) {
+    ShowIconOn(WidgetAs<QLabel>(h), icon);
+}
 
 // An icon item names its resource in its text: "#2000" or a name.
 HICON IconNamed(const std::string& text) {
     if (text.empty()) return 0;
     const HINSTANCE program = GetModuleHandle(nullptr);
-    if (text[0] == '#') return LoadIcon(program, MAKEINTRESOURCE(static_cast<unsigned>(std::atoi(text.c_str() + 1))));
+    if (text[0] == '#')
+        return LoadIcon(program,
+                        MAKEINTRESOURCE(static_cast<unsigned>(std::atoi(text.c_str() + 1))));
     return LoadIcon(program, text.c_str());
 }
 
@@ -844,9 +925,13 @@ LRESULT StaticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (auto* label = WidgetAs<QLabel>(h)) label->setText(FromBytes(text));
             return TRUE;
         }
-        case WM_GETDLGCODE: return DLGC_STATIC;
-        case STM_SETICON: ShowIcon(h, static_cast<HICON>(wParam)); return 0;
-        default: return DefWindowProc(h, message, wParam, lParam);
+        case WM_GETDLGCODE:
+            return DLGC_STATIC;
+        case STM_SETICON:
+            ShowIcon(h, static_cast<HICON>(wParam));
+            return 0;
+        default:
+            return DefWindowProc(h, message, wParam, lParam);
     }
 }
 
@@ -863,9 +948,12 @@ QWidget* MakeStatic(HWND h, QWidget* parent) {
         ShowIconOn(icon, IconNamed(w->text));
         return icon;
     }
-    auto* label = new QLabel(QString::fromUtf8(w->text.data(), static_cast<qsizetype>(w->text.size())), parent);
+    auto* label = new QLabel(
+        QString::fromUtf8(w->text.data(), static_cast<qsizetype>(w->text.size())), parent);
     label->setTextFormat(Qt::PlainText);
-    label->setAlignment((kind == SS_CENTER ? Qt::AlignHCenter : kind == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+    label->setAlignment((kind == SS_CENTER  ? Qt::AlignHCenter
+                         : kind == SS_RIGHT ? Qt::AlignRight
+                                            : Qt::AlignLeft) |
                         Qt::AlignTop);
     label->setWordWrap(kind == SS_LEFT || kind == SS_CENTER || kind == SS_RIGHT);
     return label;
@@ -873,7 +961,9 @@ QWidget* MakeStatic(HWND h, QWidget* parent) {
 
 // ---- scroll bars ---------------------------------------------------------------------------
 
-QScrollBar* BarOf(HWND h) { return WidgetAs<QScrollBar>(h); }
+QScrollBar* BarOf(HWND h) {
+    return WidgetAs<QScrollBar>(h);
+}
 
 void PostScroll(HWND bar, HWND target, Qt::Orientation orientation, UINT code, int position) {
     if (!target) return;
@@ -883,24 +973,39 @@ void PostScroll(HWND bar, HWND target, Qt::Orientation orientation, UINT code, i
 
 // The thumb moves only when the program sets the position; a user's action is reported.
 void ConnectScrollBar(QScrollBar* bar, HWND barWindow, std::function<HWND()> target) {
-    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar, barWindow, target](int action) {
-        UINT code = SB_ENDSCROLL;
-        switch (action) {
-            case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
-            case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
-            case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
-            case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
-            case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
-            case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
-            default: return;  // thumb drags are reported by sliderMoved
-        }
-        bar->setSliderPosition(bar->value());
-        PostScroll(barWindow, target(), bar->orientation(), code, 0);
-        PostScroll(barWindow, target(), bar->orientation(), SB_ENDSCROLL, 0);
-    });
-    QObject::connect(bar, &QAbstractSlider::sliderMoved, bar, [bar, barWindow, target](int position) {
-        PostScroll(barWindow, target(), bar->orientation(), SB_THUMBTRACK, position);
-    });
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar,
+                     [bar, barWindow, target](int action) {
+                         UINT code = SB_ENDSCROLL;
+                         switch (action) {
+                             case QAbstractSlider::SliderSingleStepSub:
+                                 code = SB_LINEUP;
+                                 break;
+                             case QAbstractSlider::SliderSingleStepAdd:
+                                 code = SB_LINEDOWN;
+                                 break;
+                             case QAbstractSlider::SliderPageStepSub:
+                                 code = SB_PAGEUP;
+                                 break;
+                             case QAbstractSlider::SliderPageStepAdd:
+                                 code = SB_PAGEDOWN;
+                                 break;
+                             case QAbstractSlider::SliderToMinimum:
+                                 code = SB_TOP;
+                                 break;
+                             case QAbstractSlider::SliderToMaximum:
+                                 code = SB_BOTTOM;
+                                 break;
+                             default:
+                                 return;  // thumb drags are reported by sliderMoved
+                         }
+                         bar->setSliderPosition(bar->value());
+                         PostScroll(barWindow, target(), bar->orientation(), code, 0);
+                         PostScroll(barWindow, target(), bar->orientation(), SB_ENDSCROLL, 0);
+                     });
+    QObject::connect(
+        bar, &QAbstractSlider::sliderMoved, bar, [bar, barWindow, target](int position) {
+            PostScroll(barWindow, target(), bar->orientation(), SB_THUMBTRACK, position);
+        });
     QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [bar, barWindow, target] {
         const int position = bar->sliderPosition();
         {
@@ -1014,7 +1119,8 @@ bool UserScrollAction(HWND window, int bar, UINT code) {
         QAbstractSlider::SliderPageStepSub,   QAbstractSlider::SliderPageStepAdd,
         QAbstractSlider::SliderNoAction,      QAbstractSlider::SliderNoAction,
         QAbstractSlider::SliderToMinimum,     QAbstractSlider::SliderToMaximum};
-    if (code >= std::size(actions) || actions[code] == QAbstractSlider::SliderNoAction) return false;
+    if (code >= std::size(actions) || actions[code] == QAbstractSlider::SliderNoAction)
+        return false;
     b->triggerAction(actions[code]);
     return true;
 }

@@ -224,7 +224,9 @@ void ReleaseConv(HCONV h) {
 }
 
 // A descriptor the GUI thread may write on without racing the I/O thread's close.
-int WriterFor(Conversation& conv) { return conv.fd >= 0 && !conv.dead ? dup(conv.fd) : -1; }
+int WriterFor(Conversation& conv) {
+    return conv.fd >= 0 && !conv.dead ? dup(conv.fd) : -1;
+}
 
 // --- GUI thread: delivery ------------------------------------------------------------
 
@@ -311,7 +313,8 @@ void DeliverPoke(const Event& e) {
     }
     PFNCALLBACK cb = CallbackOf(instance);
     const HSZ hTopic = TempString(topic), hItem = TempString(e.frame.item);
-    const HDDEDATA answer = cb ? cb(XTYP_POKE, e.frame.format, e.conv, hTopic, hItem, data, 0, 0) : 0;
+    const HDDEDATA answer =
+        cb ? cb(XTYP_POKE, e.frame.format, e.conv, hTopic, hItem, data, 0, 0) : 0;
     int fd = -1;
     {
         std::lock_guard lock(S().mutex);
@@ -369,11 +372,21 @@ void DeliverEvents() {
             if (!TakeDeliverable(e)) return;
         }
         switch (e.kind) {
-            case EventKind::Register: DeliverName(e, XTYP_REGISTER); break;
-            case EventKind::Unregister: DeliverName(e, XTYP_UNREGISTER); break;
-            case EventKind::Connect: DeliverConnect(e); break;
-            case EventKind::Poke: DeliverPoke(e); break;
-            case EventKind::Disconnect: DeliverDisconnect(e); break;
+            case EventKind::Register:
+                DeliverName(e, XTYP_REGISTER);
+                break;
+            case EventKind::Unregister:
+                DeliverName(e, XTYP_UNREGISTER);
+                break;
+            case EventKind::Connect:
+                DeliverConnect(e);
+                break;
+            case EventKind::Poke:
+                DeliverPoke(e);
+                break;
+            case EventKind::Disconnect:
+                DeliverDisconnect(e);
+                break;
         }
     }
 }
@@ -423,8 +436,8 @@ void WakeGui(bool events) {
 void QueueNameEvent(EventKind kind, const std::string& file) {
     const auto parsed = ParseServiceFileName(file);
     if (!parsed) return;
-    const std::string specific =
-        parsed->service + "(" + std::to_string(parsed->pid) + ":" + std::to_string(parsed->instance) + ")";
+    const std::string specific = parsed->service + "(" + std::to_string(parsed->pid) + ":" +
+                                 std::to_string(parsed->instance) + ")";
     for (auto& [id, inst] : S().instances) {
         if (parsed->pid == getpid() && parsed->instance == id) continue;
         Event e{kind};
@@ -446,7 +459,8 @@ void ReadWatch() {
             if (ev->len > 0) {
                 const std::string name(ev->name);
                 if (ev->mask & IN_MOVED_TO) QueueNameEvent(EventKind::Register, name);
-                if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) QueueNameEvent(EventKind::Unregister, name);
+                if (ev->mask & (IN_DELETE | IN_MOVED_FROM))
+                    QueueNameEvent(EventKind::Unregister, name);
             }
             off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
         }
@@ -491,7 +505,8 @@ bool TakeFrame(HCONV h, Conversation& conv, Frame& f) {
         return true;
     }
     if (f.type == FrameType::PokeReply && conv.connectReply == 1) {
-        if (f.id == conv.awaiting && !conv.replied) {  // late answers to timed-out pokes are dropped
+        if (f.id == conv.awaiting &&
+            !conv.replied) {  // late answers to timed-out pokes are dropped
             conv.replied = true;
             conv.replyFlags = f.flags;
         }
@@ -529,7 +544,8 @@ void AcceptAll(DWORD instance, int listenFd) {
     for (;;) {
         const int fd = AcceptPeer(listenFd);
         if (fd < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINVAL || errno == EBADF) return;
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINVAL || errno == EBADF)
+                return;
             continue;  // refused peer or a connection gone before accept: look for more
         }
         auto conv = std::make_unique<Conversation>();
@@ -631,7 +647,8 @@ UINT StartProcessSide() {
     s.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     s.watchFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (s.wakeFd < 0 || s.watchFd < 0 ||
-        inotify_add_watch(s.watchFd, s.directory.c_str(), IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE) < 0) {
+        inotify_add_watch(s.watchFd, s.directory.c_str(), IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE) <
+            0) {
         if (s.wakeFd >= 0) close(s.wakeFd);
         if (s.watchFd >= 0) close(s.watchFd);
         s.wakeFd = s.watchFd = -1;
@@ -721,7 +738,9 @@ UINT DdeGetLastError(DWORD instance) {
     return code;
 }
 
-DWORD GetWinFlags() { return WF_PMODE; }
+DWORD GetWinFlags() {
+    return WF_PMODE;
+}
 
 // --- String handles ------------------------------------------------------------------
 

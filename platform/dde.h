@@ -80,8 +80,8 @@ DWORD DdeQueryString(DWORD instance, HSZ hsz, LPSTR buffer, DWORD max, int codeP
 int DdeCmpStringHandles(HSZ a, HSZ b);
 
 // Copies `size` bytes of `source` starting at `offset`.
-HDDEDATA DdeCreateDataHandle(DWORD instance, const BYTE* source, DWORD size, DWORD offset,
-                             HSZ item, UINT format, UINT commands);
+HDDEDATA DdeCreateDataHandle(DWORD instance, const BYTE* source, DWORD size, DWORD offset, HSZ item,
+                             UINT format, UINT commands);
 // With a null destination answers the size; otherwise copies up to max bytes from
 // offset and answers how many were copied.
 DWORD DdeGetData(HDDEDATA data, BYTE* destination, DWORD max, DWORD offset);

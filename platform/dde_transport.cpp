@@ -81,7 +81,9 @@ bool ParseBody(const std::uint8_t* body, std::size_t size, Frame& f) {
     f = Frame{};
     bool ok = false;
     switch (static_cast<FrameType>(type)) {
-        case FrameType::Connect: ok = c.String(f.service) && c.String(f.topic); break;
+        case FrameType::Connect:
+            ok = c.String(f.service) && c.String(f.topic);
+            break;
         case FrameType::ConnectReply: {
             std::uint8_t accepted = 0;
             ok = c.U8(accepted) && accepted <= 1;
@@ -91,8 +93,11 @@ bool ParseBody(const std::uint8_t* body, std::size_t size, Frame& f) {
         case FrameType::Poke:
             ok = c.U32(f.id) && c.U32(f.format) && c.String(f.item) && c.Bytes(f.data);
             break;
-        case FrameType::PokeReply: ok = c.U32(f.id) && c.U32(f.flags); break;
-        default: return false;
+        case FrameType::PokeReply:
+            ok = c.U32(f.id) && c.U32(f.flags);
+            break;
+        default:
+            return false;
     }
     f.type = static_cast<FrameType>(type);
     return ok && c.AtEnd();
@@ -108,7 +113,9 @@ std::vector<std::uint8_t> EncodeFrame(const Frame& f) {
             PutString(body, f.service);
             PutString(body, f.topic);
             break;
-        case FrameType::ConnectReply: body.push_back(f.flags ? 1 : 0); break;
+        case FrameType::ConnectReply:
+            body.push_back(f.flags ? 1 : 0);
+            break;
         case FrameType::Poke:
             PutU32(body, f.id);
             PutU32(body, f.format);
@@ -193,8 +200,8 @@ std::optional<std::string> ServiceDirectory(std::string* why) {
 namespace {
 
 bool KeepsInFileName(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
 }
 
 int HexValue(char c) {

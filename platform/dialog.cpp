@@ -1,16 +1,16 @@
 // The dialog manager: templates in dialog units become a dialog window and its items;
 // modal dialogs run the layer's own loop with their owner disabled.
+#include <strings.h>
+
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
 #include <QScreen>
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <optional>
 #include <map>
+#include <optional>
 
 #include "platform/dialog_internal.h"
 #include "platform/gdi.h"
@@ -53,8 +53,10 @@ DialogRecord* FindDialog(HWND h) {
 QFont TemplateFont(LPCSTR face, int pointSize) {
     const std::string name = face ? face : "MS Sans Serif";
     QString family = "Liberation Sans";
-    if (name == "Times New Roman") family = "Liberation Serif";
-    else if (name == "Courier New" || name == "Courier") family = "Liberation Mono";
+    if (name == "Times New Roman")
+        family = "Liberation Serif";
+    else if (name == "Courier New" || name == "Courier")
+        family = "Liberation Mono";
     QFont font(family);
     font.setPixelSize(std::max(1, ((pointSize > 0 ? pointSize : 8) * 96 + 36) / 72));
     return font;
@@ -69,8 +71,12 @@ void MeasureBaseUnits(const QFont& font, int& baseX, int& baseY) {
     baseY = std::max(1, metrics.height());
 }
 
-int UnitsToX(const DialogRecord& d, int units) { return (units * d.baseX + 2) / 4; }
-int UnitsToY(const DialogRecord& d, int units) { return (units * d.baseY + 4) / 8; }
+int UnitsToX(const DialogRecord& d, int units) {
+    return (units * d.baseX + 2) / 4;
+}
+int UnitsToY(const DialogRecord& d, int units) {
+    return (units * d.baseY + 4) / 8;
+}
 
 bool IsAncestor(HWND ancestor, HWND window) {
     for (HWND w = window; w; w = GetParent(w)) {
@@ -127,7 +133,8 @@ const SystemClassRegistrar dialogClass(RegisterDialogClass);
 const DialogTemplate* FindTemplate(LPCSTR name, int& templateId) {
     const ResourceEntry* entry = FindResourceEntry(ResourceKind::Dialog, name);
     if (!entry || !entry->data) return nullptr;
-    templateId = IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<std::uintptr_t>(name)) : 0;
+    templateId =
+        IS_INTRESOURCE(name) ? static_cast<int>(reinterpret_cast<std::uintptr_t>(name)) : 0;
     return static_cast<const DialogTemplate*>(entry->data);
 }
 
@@ -162,8 +169,8 @@ HWND BuildDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC p
 
     const DWORD style = (t->style & ~(WS_VISIBLE | WS_CHILD)) | WS_POPUP;
     D().creating = &record;
-    const HWND dialog = CreateWindow(WC_DIALOG, t->caption ? t->caption : "", style, x, y, width, height,
-                                     owner, 0, instance, nullptr);
+    const HWND dialog = CreateWindow(WC_DIALOG, t->caption ? t->caption : "", style, x, y, width,
+                                     height, owner, 0, instance, nullptr);
     D().creating = nullptr;
     if (!dialog) return 0;
     if (QWidget* client = ClientWidget(dialog)) client->setFont(record.font);
@@ -173,9 +180,10 @@ HWND BuildDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC p
         const DWORD itemStyle = item.style | WS_CHILD | WS_VISIBLE;
         // Both edges are mapped, as MapDialogRect does, so neighbours meet exactly.
         const int left = UnitsToX(record, item.x), top = UnitsToY(record, item.y);
-        const int right = UnitsToX(record, item.x + item.cx), bottom = UnitsToY(record, item.y + item.cy);
-        const HWND control = CreateWindow(item.className, item.text ? item.text : "", itemStyle, left, top,
-                                          right - left, bottom - top, dialog,
+        const int right = UnitsToX(record, item.x + item.cx),
+                  bottom = UnitsToY(record, item.y + item.cy);
+        const HWND control = CreateWindow(item.className, item.text ? item.text : "", itemStyle,
+                                          left, top, right - left, bottom - top, dialog,
                                           static_cast<HMENU>(item.id), instance, nullptr);
         if (!control) {
             DestroyWindow(dialog);
@@ -210,7 +218,8 @@ ModalOwner::~ModalOwner() {
 
 HWND TopLevelOf(HWND window) {
     HWND w = window;
-    while (w && IsWindow(w) && (static_cast<DWORD>(GetWindowLongPtr(w, GWL_STYLE)) & WS_CHILD)) w = GetParent(w);
+    while (w && IsWindow(w) && (static_cast<DWORD>(GetWindowLongPtr(w, GWL_STYLE)) & WS_CHILD))
+        w = GetParent(w);
     return w && IsWindow(w) ? w : 0;
 }
 
@@ -233,7 +242,8 @@ bool RunModalLoop(const std::function<bool()>& done, HWND dialog) {
 
 using namespace vell::platform;
 
-std::intptr_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
+std::intptr_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
+                             LPARAM param) {
     std::optional<ModalOwner> disabled(std::in_place, parent);
     const HWND dialog = BuildDialog(instance, templateName, parent, proc, param, true);
     if (!dialog) return -1;
@@ -246,7 +256,8 @@ std::intptr_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND paren
         dialog);
     DialogRecord* d = FindDialog(dialog);
     const std::intptr_t result = d && d->ended ? d->result : IDCANCEL;
-    disabled.reset();  // the owner is enabled again before the dialog goes, so it gets the focus back
+    disabled
+        .reset();  // the owner is enabled again before the dialog goes, so it gets the focus back
     if (IsWindow(dialog)) DestroyWindow(dialog);
     return result;
 }
@@ -255,7 +266,8 @@ std::intptr_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND parent, DL
     return DialogBoxParam(instance, templateName, parent, proc, 0);
 }
 
-HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param) {
+HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
+                       LPARAM param) {
     int templateId = 0;
     const DialogTemplate* t = FindTemplate(templateName, templateId);
     if (!t) return 0;
@@ -283,10 +295,12 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_CLOSE: {
             const HWND cancel = GetDlgItem(dialog, IDCANCEL);
             if (cancel && !IsWindowEnabled(cancel)) return 0;
-            SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            SendMessage(dialog, WM_COMMAND, IDCANCEL,
+                        MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
             return 0;
         }
-        case DM_GETDEFID: return d ? MAKELONG(static_cast<WORD>(d->defaultId), DC_HASDEFID) : 0;
+        case DM_GETDEFID:
+            return d ? MAKELONG(static_cast<WORD>(d->defaultId), DC_HASDEFID) : 0;
         case DM_SETDEFID: {
             if (!d) return FALSE;
             const int old = d->defaultId;
@@ -296,11 +310,13 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 const HWND button = GetDlgItem(dialog, id);
                 const LRESULT code = button ? SendMessage(button, WM_GETDLGCODE, 0, 0) : 0;
                 if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))
-                    SendMessage(button, BM_SETSTYLE, id == d->defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+                    SendMessage(button, BM_SETSTYLE,
+                                id == d->defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
             }
             return TRUE;
         }
-        case WM_GETDLGCODE: return 0;
+        case WM_GETDLGCODE:
+            return 0;
         case WM_ERASEBKGND:
             if (d && d->background) {
                 RECT r;
@@ -309,7 +325,8 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
                 return 1;
             }
             return DefWindowProc(dialog, message, wParam, lParam);
-        default: return DefWindowProc(dialog, message, wParam, lParam);
+        default:
+            return DefWindowProc(dialog, message, wParam, lParam);
     }
 }
 
@@ -318,7 +335,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     if (items.empty()) return 0;
     if (previous) std::reverse(items.begin(), items.end());
     auto at = std::find(items.begin(), items.end(), control);
-    const std::size_t start = at == items.end() ? items.size() - 1 : static_cast<std::size_t>(at - items.begin());
+    const std::size_t start =
+        at == items.end() ? items.size() - 1 : static_cast<std::size_t>(at - items.begin());
     for (std::size_t k = 1; k <= items.size(); ++k) {
         const HWND candidate = items[(start + k) % items.size()];
         if (CanTakeFocus(candidate)) return candidate;
@@ -371,7 +389,8 @@ HWND NextGroupItem(HWND dialog, HWND control, bool previous) {
     while (first > 0 && !(style(items[first]) & WS_GROUP)) --first;
     std::size_t last = first + 1;
     while (last < items.size() && !(style(items[last]) & WS_GROUP)) ++last;
-    const std::size_t count = last - first, here = static_cast<std::size_t>(at - items.begin()) - first;
+    const std::size_t count = last - first,
+                      here = static_cast<std::size_t>(at - items.begin()) - first;
     for (std::size_t k = 1; k < count; ++k) {
         const HWND candidate = items[first + (previous ? here + count - k : here + k) % count];
         const DWORD s = style(candidate);
@@ -384,30 +403,38 @@ HWND NextGroupItem(HWND dialog, HWND control, bool previous) {
 
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     if (!msg || !IsWindow(dialog) || !IsAncestor(dialog, msg->hwnd)) return FALSE;
-    if (msg->message == WM_CHAR && (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 27)) {
-        const LRESULT code = msg->hwnd != dialog ? SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0) : 0;
+    if (msg->message == WM_CHAR &&
+        (msg->wParam == '\t' || msg->wParam == '\r' || msg->wParam == 27)) {
+        const LRESULT code =
+            msg->hwnd != dialog ? SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0) : 0;
         return (code & DLGC_WANTALLKEYS) ? FALSE : TRUE;
     }
-    if (msg->message == WM_SYSCHAR) return MnemonicItem(dialog, static_cast<UINT>(msg->wParam)) ? TRUE : FALSE;
-    if (msg->message == WM_SYSKEYDOWN) return ActivateMnemonic(dialog, static_cast<UINT>(msg->wParam)) ? TRUE : FALSE;
+    if (msg->message == WM_SYSCHAR)
+        return MnemonicItem(dialog, static_cast<UINT>(msg->wParam)) ? TRUE : FALSE;
+    if (msg->message == WM_SYSKEYDOWN)
+        return ActivateMnemonic(dialog, static_cast<UINT>(msg->wParam)) ? TRUE : FALSE;
     if (msg->message == WM_CHAR && msg->wParam > ' ') {
         // Items that take no characters (buttons) let a plain letter act as a mnemonic.
-        const LRESULT code = msg->hwnd != dialog ? SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0) : 0;
+        const LRESULT code =
+            msg->hwnd != dialog ? SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, 0) : 0;
         if (code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS)) return FALSE;
         return ActivateMnemonic(dialog, static_cast<UINT>(msg->wParam)) ? TRUE : FALSE;
     }
     if (msg->message != WM_KEYDOWN) return FALSE;
     const HWND target = msg->hwnd;
-    const LRESULT code =
-        target != dialog ? SendMessage(target, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) : 0;
+    const LRESULT code = target != dialog ? SendMessage(target, WM_GETDLGCODE, msg->wParam,
+                                                        reinterpret_cast<LPARAM>(msg))
+                                          : 0;
     if (code & DLGC_WANTALLKEYS) return FALSE;
     switch (msg->wParam) {
         case VK_TAB: {
             if (code & DLGC_WANTTAB) return FALSE;
-            const HWND next = GetNextDlgTabItem(dialog, target == dialog ? 0 : target, GetKeyState(VK_SHIFT) < 0);
+            const HWND next =
+                GetNextDlgTabItem(dialog, target == dialog ? 0 : target, GetKeyState(VK_SHIFT) < 0);
             if (next) {
                 SetFocus(next);
-                if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessage(next, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+                if (SendMessage(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+                    SendMessage(next, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
             }
             return TRUE;
         }
@@ -421,12 +448,14 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
             }
             const HWND button = GetDlgItem(dialog, id);
             if (button && !IsWindowEnabled(button)) return TRUE;
-            SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(static_cast<WORD>(button), BN_CLICKED));
+            SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id),
+                        MAKELPARAM(static_cast<WORD>(button), BN_CLICKED));
             return TRUE;
         }
         case VK_ESCAPE: {
             const HWND cancel = GetDlgItem(dialog, IDCANCEL);
-            SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            SendMessage(dialog, WM_COMMAND, IDCANCEL,
+                        MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
             return TRUE;
         }
         case VK_LEFT:
@@ -434,11 +463,13 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         case VK_RIGHT:
         case VK_DOWN: {
             if (code & DLGC_WANTARROWS || target == dialog) return FALSE;
-            const HWND next = NextGroupItem(dialog, target, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
+            const HWND next =
+                NextGroupItem(dialog, target, msg->wParam == VK_LEFT || msg->wParam == VK_UP);
             if (next != target) SetFocus(next);
             return TRUE;
         }
-        default: return FALSE;
+        default:
+            return FALSE;
     }
 }
 
@@ -450,7 +481,8 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text) {
     const HWND item = GetDlgItem(dialog, id);
     if (!item) return FALSE;
-    return SendMessage(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+    return SendMessage(item, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE
+                                                                                        : FALSE;
 }
 
 std::string GetDlgItemString(HWND dialog, int id) {
@@ -458,7 +490,8 @@ std::string GetDlgItemString(HWND dialog, int id) {
     if (!item) return std::string();
     const LRESULT length = SendMessage(item, WM_GETTEXTLENGTH, 0, 0);
     std::string text(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
-    const LRESULT copied = SendMessage(item, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT copied =
+        SendMessage(item, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(std::max<LRESULT>(copied, 0)));
     return text;
 }
@@ -468,11 +501,13 @@ UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
     buffer[0] = '\0';
     const HWND item = GetDlgItem(dialog, id);
     if (!item) return 0;
-    return static_cast<UINT>(SendMessage(item, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<UINT>(
+        SendMessage(item, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
 }
 
 BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
-    const std::string text = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+    const std::string text =
+        isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
     return SetDlgItemText(dialog, id, text.c_str());
 }
 
@@ -511,7 +546,8 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 }
 
 BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
-    for (int id = firstId; id <= lastId; ++id) CheckDlgButton(dialog, id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
+    for (int id = firstId; id <= lastId; ++id)
+        CheckDlgButton(dialog, id, id == checkId ? BST_CHECKED : BST_UNCHECKED);
     return TRUE;
 }
 
@@ -534,14 +570,17 @@ LONG GetDialogBaseUnits() {
     return MAKELONG(static_cast<WORD>(baseX), static_cast<WORD>(baseY));
 }
 
-void vell::testing::SetDialogInitHook(DialogInitHook hook) { D().initHook = std::move(hook); }
+void vell::testing::SetDialogInitHook(DialogInitHook hook) {
+    D().initHook = std::move(hook);
+}
 
 namespace {
 
 // A user's action posts its notifications; the test sees them delivered at once.
 void DeliverNotifications(HWND target) {
     MSG msg;
-    while (IsWindow(target) && PeekMessage(&msg, target, WM_COMMAND, WM_VSCROLL, PM_REMOVE)) DispatchMessage(&msg);
+    while (IsWindow(target) && PeekMessage(&msg, target, WM_COMMAND, WM_VSCROLL, PM_REMOVE))
+        DispatchMessage(&msg);
 }
 
 }  // namespace

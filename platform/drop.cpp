@@ -76,7 +76,8 @@ protected:
                 auto* w = qobject_cast<QWidget*>(watched);
                 if (QWidget* client = vell::platform::ClientWidget(window_); client && w)
                     at = client->mapFromGlobal(w->mapToGlobal(at));
-                PostMessage(window_, WM_DROPFILES, NewDrop(std::move(files), POINT{at.x(), at.y()}), 0);
+                PostMessage(window_, WM_DROPFILES, NewDrop(std::move(files), POINT{at.x(), at.y()}),
+                            0);
                 drop->acceptProposedAction();
                 return true;
             }

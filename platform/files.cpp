@@ -75,13 +75,16 @@ UINT GetCurrentDirectory(UINT size, LPSTR buffer) {
     return static_cast<UINT>(path.size());
 }
 
-BOOL SetCurrentDirectory(LPCSTR path) { return path && chdir(path) == 0 ? TRUE : FALSE; }
+BOOL SetCurrentDirectory(LPCSTR path) {
+    return path && chdir(path) == 0 ? TRUE : FALSE;
+}
 
 std::vector<std::string> FindFiles(LPCSTR directory, LPCSTR pattern) {
     std::vector<std::string> names;
     DIR* dir = opendir(directory && *directory ? directory : ".");
     if (!dir) return names;
-    const bool everything = !pattern || std::strcmp(pattern, "*.*") == 0 || std::strcmp(pattern, "*") == 0;
+    const bool everything =
+        !pattern || std::strcmp(pattern, "*.*") == 0 || std::strcmp(pattern, "*") == 0;
     while (const dirent* entry = readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         if (everything || fnmatch(pattern, entry->d_name, FNM_CASEFOLD) == 0)

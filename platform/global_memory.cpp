@@ -29,7 +29,9 @@ GlobalTable& Table() {
 }
 
 // A zero-sized block still needs an address of its own for GlobalHandle.
-std::size_t Storage(DWORD bytes) { return bytes == 0 ? 1 : bytes; }
+std::size_t Storage(DWORD bytes) {
+    return bytes == 0 ? 1 : bytes;
+}
 
 Block* Find(GlobalTable& table, HGLOBAL handle) {
     auto it = table.blocks.find(handle);

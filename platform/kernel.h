@@ -29,20 +29,34 @@ using HMENU = HANDLE;
 #define FALSE 0
 #endif
 
-constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
-constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
-constexpr BYTE LOBYTE(std::uintptr_t v) { return static_cast<BYTE>(v & 0xFF); }
-constexpr BYTE HIBYTE(std::uintptr_t v) { return static_cast<BYTE>((v >> 8) & 0xFF); }
+constexpr WORD LOWORD(std::uintptr_t v) {
+    return static_cast<WORD>(v & 0xFFFF);
+}
+constexpr WORD HIWORD(std::uintptr_t v) {
+    return static_cast<WORD>((v >> 16) & 0xFFFF);
+}
+constexpr BYTE LOBYTE(std::uintptr_t v) {
+    return static_cast<BYTE>(v & 0xFF);
+}
+constexpr BYTE HIBYTE(std::uintptr_t v) {
+    return static_cast<BYTE>((v >> 8) & 0xFF);
+}
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
     return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
 constexpr LONG MAKELONG(WORD lo, WORD hi) {
     return static_cast<LONG>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
-constexpr WORD MAKEWORD(BYTE lo, BYTE hi) { return static_cast<WORD>(lo | (hi << 8)); }
+constexpr WORD MAKEWORD(BYTE lo, BYTE hi) {
+    return static_cast<WORD>(lo | (hi << 8));
+}
 // Signed coordinates packed in an lParam (mouse positions may be negative under capture).
-constexpr int GET_X_LPARAM(LPARAM v) { return static_cast<std::int16_t>(LOWORD(v)); }
-constexpr int GET_Y_LPARAM(LPARAM v) { return static_cast<std::int16_t>(HIWORD(v)); }
+constexpr int GET_X_LPARAM(LPARAM v) {
+    return static_cast<std::int16_t>(LOWORD(v));
+}
+constexpr int GET_Y_LPARAM(LPARAM v) {
+    return static_cast<std::int16_t>(HIWORD(v));
+}
 
 using LPVOID = void*;
 using ATOM = WORD;
@@ -78,9 +92,9 @@ inline bool IS_INTRESOURCE(LPCSTR name) {
 enum class ResourceKind { Menu, Accelerators, Dialog, Bitmap, Icon, Cursor, String };
 struct ResourceEntry {
     ResourceKind kind;
-    LPCSTR name;         // MAKEINTRESOURCE(id) or a string, compared without regard to case
-    const void* data;    // the table or the file bytes
-    std::size_t size;    // bytes of data, or entries of a table
+    LPCSTR name;             // MAKEINTRESOURCE(id) or a string, compared without regard to case
+    const void* data;        // the table or the file bytes
+    std::size_t size;        // bytes of data, or entries of a table
     int hotX = 0, hotY = 0;  // a cursor's hot spot
 };
 // Adds a program's resources; later entries of the same kind and name replace earlier ones.
@@ -104,10 +118,10 @@ constexpr UINT GMEM_SHARE = 0x2000;
 constexpr UINT GMEM_DDESHARE = GMEM_SHARE;
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // 0 when out of memory
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);                   // 0 when out of memory
 HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags);  // 0 on failure, block kept
-void* GlobalLock(HGLOBAL block);  // null for a stale handle
-BOOL GlobalUnlock(HGLOBAL block);  // nonzero while the block is still locked
+void* GlobalLock(HGLOBAL block);                                // null for a stale handle
+BOOL GlobalUnlock(HGLOBAL block);   // nonzero while the block is still locked
 HGLOBAL GlobalFree(HGLOBAL block);  // 0 when freed, else the handle
 DWORD GlobalSize(HGLOBAL block);
 HGLOBAL GlobalHandle(const void* address);  // the block holding `address`, or 0
@@ -121,8 +135,8 @@ std::string GetWindowsDirectoryPath();
 // Settings files. A name without a directory lies in the Windows directory. Sections
 // and keys match without regard to case; a missing file, section or key gives the
 // default. The buffer form copies at most size - 1 characters and answers the count.
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                            int size, LPCSTR fileName);
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
+                            LPCSTR fileName);
 std::string GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
                                     LPCSTR fileName);
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);

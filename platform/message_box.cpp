@@ -36,7 +36,9 @@ const std::vector<Button>& ButtonsOf(UINT kind) {
     static const std::vector<Button> sets[] = {
         {{QMessageBox::Ok, IDOK}},
         {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}},
-        {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}},
+        {{QMessageBox::Abort, IDABORT},
+         {QMessageBox::Retry, IDRETRY},
+         {QMessageBox::Ignore, IDIGNORE}},
         {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}},
         {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}},
         {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}},
@@ -63,11 +65,16 @@ int CloseAnswer(UINT flags) {
 
 QMessageBox::Icon IconFor(UINT flags) {
     switch (flags & 0xF0) {
-        case MB_ICONHAND: return QMessageBox::Critical;
-        case MB_ICONQUESTION: return QMessageBox::Question;
-        case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-        case MB_ICONASTERISK: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case MB_ICONHAND:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONASTERISK:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -98,7 +105,9 @@ int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, U
 
 }  // namespace
 
-void vell::testing::SetMessageBoxHook(MessageBoxHook hook) { Script().hook = std::move(hook); }
+void vell::testing::SetMessageBoxHook(MessageBoxHook hook) {
+    Script().hook = std::move(hook);
+}
 
 void vell::testing::ScriptMessageBoxes(std::vector<int> answers) {
     BoxScript& s = Script();
@@ -131,7 +140,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
         s.answers.pop_front();
         return answer;
     }
-    if (vell::platform::HaveApplication() && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (vell::platform::HaveApplication() &&
+        qobject_cast<QApplication*>(QCoreApplication::instance()))
         return ShowQtBox(owner, body, title, flags);
     std::fprintf(stderr, "%s: %s\n", title.c_str(), body.c_str());
     return DefaultAnswer(flags);

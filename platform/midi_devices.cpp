@@ -2,6 +2,9 @@
 #include "platform/midi_devices.h"
 
 #include <rtmidi/RtMidi.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -11,9 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vell::midi_devices {
 
@@ -39,7 +39,8 @@ void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 // desktop keeps ALSA unless asked.
 bool JackServerRuns() {
     const char* server = std::getenv("JACK_DEFAULT_SERVER");
-    const std::string path = "/dev/shm/jack_" + std::string(server && *server ? server : "default") + "_" +
+    const std::string path = "/dev/shm/jack_" +
+                             std::string(server && *server ? server : "default") + "_" +
                              std::to_string(getuid()) + "_0";
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
@@ -62,7 +63,9 @@ bool AlsaPresent() {
     return present;
 }
 
-RtMidi::Api ToRtMidi(HostApi api) { return api == HostApi::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK; }
+RtMidi::Api ToRtMidi(HostApi api) {
+    return api == HostApi::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK;
+}
 
 template <class Port>
 std::vector<std::string> HostPortNames(bool& reachable) {
@@ -98,7 +101,8 @@ HostApi ChosenApi() {
     const char* choice = std::getenv("VELLUMTIDE_MIDI_API");
     if (choice && strcasecmp(choice, "none") == 0) return HostApi::None;
     if (choice && strcasecmp(choice, "jack") == 0) return HostApi::Jack;
-    if (choice && strcasecmp(choice, "alsa") == 0) return AlsaPresent() ? HostApi::Alsa : HostApi::None;
+    if (choice && strcasecmp(choice, "alsa") == 0)
+        return AlsaPresent() ? HostApi::Alsa : HostApi::None;
     if (JackServerRuns()) return HostApi::Jack;
     return AlsaPresent() ? HostApi::Alsa : HostApi::Jack;
 }
@@ -139,9 +143,13 @@ void CopyName(const std::string& name, char (&dest)[MAXPNAMELEN]) {
 
 using namespace vell::midi_devices;
 
-UINT midiOutGetNumDevs() { return static_cast<UINT>(OutputDevices().size()); }
+UINT midiOutGetNumDevs() {
+    return static_cast<UINT>(OutputDevices().size());
+}
 
-UINT midiInGetNumDevs() { return static_cast<UINT>(InputDevices().size()); }
+UINT midiInGetNumDevs() {
+    return static_cast<UINT>(InputDevices().size());
+}
 
 UINT midiInGetDevCaps(UINT device, MIDIINCAPS* caps, UINT size) {
     if (!caps || size == 0) return MMSYSERR_INVALPARAM;
@@ -158,20 +166,44 @@ UINT midiInGetErrorText(UINT error, LPSTR text, UINT size) {
     if (!text || size == 0) return MMSYSERR_INVALPARAM;
     const char* message;
     switch (error) {
-        case MMSYSERR_NOERROR: message = "The command was carried out."; break;
-        case MMSYSERR_ERROR: message = "The MIDI system reported an error."; break;
-        case MMSYSERR_BADDEVICEID: message = "There is no MIDI device with that number."; break;
-        case MMSYSERR_ALLOCATED: message = "The MIDI device is already in use or no more devices can be opened."; break;
-        case MMSYSERR_INVALHANDLE: message = "The MIDI device handle is not valid."; break;
-        case MMSYSERR_NODRIVER: message = "No MIDI system (ALSA or JACK) is available."; break;
-        case MMSYSERR_NOMEM: message = "Not enough memory for the MIDI device."; break;
-        case MMSYSERR_INVALPARAM: message = "A parameter passed to the MIDI device is not valid."; break;
-        case MIDIERR_STILLPLAYING: message = "The MIDI device is still playing."; break;
-        case MIDIERR_NOTREADY: message = "The MIDI device is not ready."; break;
-        default: message = "Unknown MIDI error."; break;
+        case MMSYSERR_NOERROR:
+            message = "The command was carried out.";
+            break;
+        case MMSYSERR_ERROR:
+            message = "The MIDI system reported an error.";
+            break;
+        case MMSYSERR_BADDEVICEID:
+            message = "There is no MIDI device with that number.";
+            break;
+        case MMSYSERR_ALLOCATED:
+            message = "The MIDI device is already in use or no more devices can be opened.";
+            break;
+        case MMSYSERR_INVALHANDLE:
+            message = "The MIDI device handle is not valid.";
+            break;
+        case MMSYSERR_NODRIVER:
+            message = "No MIDI system (ALSA or JACK) is available.";
+            break;
+        case MMSYSERR_NOMEM:
+            message = "Not enough memory for the MIDI device.";
+            break;
+        case MMSYSERR_INVALPARAM:
+            message = "A parameter passed to the MIDI device is not valid.";
+            break;
+        case MIDIERR_STILLPLAYING:
+            message = "The MIDI device is still playing.";
+            break;
+        case MIDIERR_NOTREADY:
+            message = "The MIDI device is not ready.";
+            break;
+        default:
+            message = "Unknown MIDI error.";
+            break;
     }
     std::snprintf(text, size, "%s", message);
     return MMSYSERR_NOERROR;
 }
 
-UINT midiOutGetErrorText(UINT error, LPSTR text, UINT size) { return midiInGetErrorText(error, text, size); }
+UINT midiOutGetErrorText(UINT error, LPSTR text, UINT size) {
+    return midiInGetErrorText(error, text, size);
+}

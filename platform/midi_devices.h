@@ -25,12 +25,18 @@ HostApi ChosenApi();
 std::vector<DeviceEntry> OutputDevices();
 std::vector<DeviceEntry> InputDevices();
 // Name given to our client and ports on the host.
-inline const char* ClientName() { return "Vellumtide"; }
+inline const char* ClientName() {
+    return "Vellumtide";
+}
 
 // Handles of both directions share one numbering so that no value names two devices.
 HANDLE NextHandle(unsigned slot);
-inline unsigned HandleSlot(HANDLE h) { return (h - 0x1000) & 0xF; }
-inline bool LooksLikeHandle(UINT v) { return v >= 0x1000; }
+inline unsigned HandleSlot(HANDLE h) {
+    return (h - 0x1000) & 0xF;
+}
+inline bool LooksLikeHandle(UINT v) {
+    return v >= 0x1000;
+}
 
 void CopyName(const std::string& name, char (&dest)[MAXPNAMELEN]);
 

@@ -1,8 +1,7 @@
 // MIDI input: the scripted device and host ports through RtMidi.
+#include <rtmidi/RtMidi.h>
 #include <semaphore.h>
 #include <time.h>
-
-#include <rtmidi/RtMidi.h>
 
 #include <atomic>
 #include <cerrno>
@@ -64,7 +63,8 @@ void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 void Deliver(InputSlot& slot, std::uint32_t packed, std::uint32_t millis) {
     slot.users.fetch_add(1, std::memory_order_seq_cst);
     if (slot.started.load(std::memory_order_seq_cst))
-        slot.callback(slot.handle.load(std::memory_order_relaxed), MIM_DATA, slot.data, packed, millis);
+        slot.callback(slot.handle.load(std::memory_order_relaxed), MIM_DATA, slot.data, packed,
+                      millis);
     slot.users.fetch_sub(1, std::memory_order_seq_cst);
 }
 
@@ -80,10 +80,13 @@ void OnHostMessage(double /*delta*/, std::vector<unsigned char>* message, void* 
     }
     for (std::size_t i = 0; i < message->size() && at < 3; ++i) b[at++] = (*message)[i];
     if (b[0] == 0xF0 || b[0] == 0xF7) return;  // system exclusive needs long buffers
-    if (b[0] < 0xF0) slot.runningStatus = b[0];
-    else if (b[0] < 0xF8) slot.runningStatus = 0;
+    if (b[0] < 0xF0)
+        slot.runningStatus = b[0];
+    else if (b[0] < 0xF8)
+        slot.runningStatus = 0;
     const std::int64_t elapsed = MonotonicNanos() - slot.startNanos.load(std::memory_order_acquire);
-    const std::uint32_t packed = b[0] | (static_cast<std::uint32_t>(b[1]) << 8) | (static_cast<std::uint32_t>(b[2]) << 16);
+    const std::uint32_t packed =
+        b[0] | (static_cast<std::uint32_t>(b[1]) << 8) | (static_cast<std::uint32_t>(b[2]) << 16);
     Deliver(slot, packed, static_cast<std::uint32_t>(elapsed < 0 ? 0 : elapsed / 1000000));
 }
 
@@ -140,8 +143,8 @@ UINT OpenHost(InputSlot& slot, const DeviceEntry& entry) {
     const HostApi api = ChosenApi();
     if (api == HostApi::None) return MMSYSERR_NODRIVER;
     try {
-        slot.port = std::make_unique<RtMidiIn>(api == HostApi::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK,
-                                               ClientName());
+        slot.port = std::make_unique<RtMidiIn>(
+            api == HostApi::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, ClientName());
         slot.port->setErrorCallback(IgnoreRtMidiError, nullptr);
         // Clock and active sensing are delivered; the recorder decides about them.
         slot.port->ignoreTypes(true, false, false);

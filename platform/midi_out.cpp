@@ -1,10 +1,9 @@
 // MIDI output: the capture device and host ports through RtMidi.
 #include <fcntl.h>
+#include <rtmidi/RtMidi.h>
 #include <semaphore.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <rtmidi/RtMidi.h>
 
 #include <atomic>
 #include <cerrno>
@@ -41,7 +40,8 @@ void SleepMicros(long us) {
 class MessageQueue {
 public:
     MessageQueue() {
-        for (std::uint32_t i = 0; i < kSize; ++i) cells_[i].sequence.store(i, std::memory_order_relaxed);
+        for (std::uint32_t i = 0; i < kSize; ++i)
+            cells_[i].sequence.store(i, std::memory_order_relaxed);
     }
     // Any thread; false when full.
     bool Push(std::uint32_t message) {
@@ -136,8 +136,10 @@ void RunSender(HostOutput* host) {
                 bytes[0] = first;
                 bytes[1] = (message >> 8) & 0xFF;
                 bytes[2] = (message >> 16) & 0xFF;
-                if (first < 0xF0) lastStatus = first;
-                else if (first < 0xF8) lastStatus = 0;
+                if (first < 0xF0)
+                    lastStatus = first;
+                else if (first < 0xF8)
+                    lastStatus = 0;
             }
             count = vell::midi_script::MessageLength(bytes[0]);
             try {
@@ -154,15 +156,16 @@ UINT OpenHost(OutputSlot& slot, const DeviceEntry& entry) {
     const HostApi api = ChosenApi();
     if (api == HostApi::None) return MMSYSERR_NODRIVER;
     try {
-        host->port = std::make_unique<RtMidiOut>(api == HostApi::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK,
-                                                 ClientName());
+        host->port = std::make_unique<RtMidiOut>(
+            api == HostApi::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK, ClientName());
         host->port->setErrorCallback(IgnoreRtMidiError, nullptr);
         // RtMidi counts only connections as open ports, so a virtual one is taken as is.
         if (entry.kind == DeviceKind::VirtualPort)
             host->port->openVirtualPort("output");
         else
             host->port->openPort(entry.hostPort, "output");
-        if (entry.kind != DeviceKind::VirtualPort && !host->port->isPortOpen()) return MMSYSERR_ERROR;
+        if (entry.kind != DeviceKind::VirtualPort && !host->port->isPortOpen())
+            return MMSYSERR_ERROR;
     } catch (const RtMidiError&) {
         return MMSYSERR_ERROR;
     }
@@ -201,8 +204,10 @@ UINT SendToSlot(OutputSlot& slot, DWORD message) {
         if (!slot.host->queue.Push(message)) return MIDIERR_NOTREADY;
         sem_post(&slot.host->wake);
     }
-    if (bytes[0] >= 0x80 && bytes[0] < 0xF0) slot.lastStatus.store(bytes[0], std::memory_order_relaxed);
-    else if (bytes[0] >= 0xF0 && bytes[0] < 0xF8) slot.lastStatus.store(0, std::memory_order_relaxed);
+    if (bytes[0] >= 0x80 && bytes[0] < 0xF0)
+        slot.lastStatus.store(bytes[0], std::memory_order_relaxed);
+    else if (bytes[0] >= 0xF0 && bytes[0] < 0xF8)
+        slot.lastStatus.store(0, std::memory_order_relaxed);
     return MMSYSERR_NOERROR;
 }
 
@@ -276,7 +281,8 @@ UINT midiOutShortMsg(HMIDIOUT out, DWORD message) {
     OutputSlot& slot = outputs[HandleSlot(out)];
     slot.users.fetch_add(1, std::memory_order_seq_cst);
     UINT result = MMSYSERR_INVALHANDLE;
-    if (slot.handle.load(std::memory_order_seq_cst) == out && slot.open.load(std::memory_order_seq_cst))
+    if (slot.handle.load(std::memory_order_seq_cst) == out &&
+        slot.open.load(std::memory_order_seq_cst))
         result = SendToSlot(slot, message);
     slot.users.fetch_sub(1, std::memory_order_seq_cst);
     return result;

@@ -38,8 +38,8 @@ bool ParseLine(const std::string& line, std::size_t lineNo, std::uint8_t& runnin
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
         if (i >= line.size()) break;
         if (count == 3) return fail("more than three bytes");
-        const bool twoDigits = i + 1 < line.size() && HexDigit(line[i]) >= 0 &&
-                               HexDigit(line[i + 1]) >= 0;
+        const bool twoDigits =
+            i + 1 < line.size() && HexDigit(line[i]) >= 0 && HexDigit(line[i + 1]) >= 0;
         if (!twoDigits ||
             (i + 2 < line.size() && !std::isspace(static_cast<unsigned char>(line[i + 2]))))
             return fail("expected a byte as two hex digits");
@@ -64,9 +64,12 @@ bool ParseLine(const std::string& line, std::size_t lineNo, std::uint8_t& runnin
     if (dataCount != MessageLength(status) - 1) return fail("wrong number of data bytes");
     for (int k = 0; k < dataCount; ++k)
         if (data[k] >= 0x80) return fail("data byte above 7F");
-    if (status < 0xF0) runningStatus = status;
-    else if (status < 0xF8) runningStatus = 0;
-    out.push_back({micros, static_cast<std::uint32_t>(status) | (static_cast<std::uint32_t>(data[0]) << 8) |
+    if (status < 0xF0)
+        runningStatus = status;
+    else if (status < 0xF8)
+        runningStatus = 0;
+    out.push_back({micros, static_cast<std::uint32_t>(status) |
+                               (static_cast<std::uint32_t>(data[0]) << 8) |
                                (static_cast<std::uint32_t>(data[1]) << 16)});
     return true;
 }
@@ -119,7 +122,8 @@ std::size_t FormatCaptureLine(char* buffer, std::size_t size, std::int64_t micro
         digits[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    const std::size_t needed = static_cast<std::size_t>(n) + 3 * static_cast<std::size_t>(count) + 1;
+    const std::size_t needed =
+        static_cast<std::size_t>(n) + 3 * static_cast<std::size_t>(count) + 1;
     if (needed > size) return 0;
     std::size_t at = 0;
     while (n > 0) buffer[at++] = digits[--n];

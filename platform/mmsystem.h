@@ -133,8 +133,7 @@ UINT timeBeginPeriod(UINT period);
 UINT timeEndPeriod(UINT period);
 // A timer number (0 on failure). Each timer has its own thread that calls back on
 // absolute deadlines `delay` ms apart and catches up on ticks it missed.
-UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR data,
-                  UINT flags);
+UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR data, UINT flags);
 // From the timer's own callback: no callback follows the current one. From any other
 // thread: returns once the timer's thread has stopped, also for a timer that ended itself
 // from its callback; TIMERR_NOCANDO for a number that names no timer.

@@ -156,7 +156,8 @@ void ApplyWrite(ProfileText& profile, const std::string& section, LPCSTR key, LP
     const std::string keyText = key;
     if (!span) {
         if (!value) return;
-        if (!profile.lines.empty() && !Trim(profile.lines.back()).empty()) profile.lines.emplace_back();
+        if (!profile.lines.empty() && !Trim(profile.lines.back()).empty())
+            profile.lines.emplace_back();
         profile.lines.push_back("[" + section + "]");
         profile.lines.push_back(keyText + "=" + value);
         return;
@@ -177,7 +178,9 @@ void ApplyWrite(ProfileText& profile, const std::string& section, LPCSTR key, LP
     profile.lines.insert(profile.lines.begin() + static_cast<long>(at), keyText + "=" + value);
 }
 
-bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+bool HasLineBreak(const char* s) {
+    return s && std::strpbrk(s, "\r\n") != nullptr;
+}
 
 // A section, key or value that would change the file's structure is refused.
 bool WritableEntry(LPCSTR section, LPCSTR key, LPCSTR value) {
@@ -263,8 +266,8 @@ std::string GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultVa
     return LookUp(*profile, section, key).value_or(fallback);
 }
 
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                            int size, LPCSTR fileName) {
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
+                            LPCSTR fileName) {
     if (!buffer || size <= 0) return 0;
     const std::string value = GetPrivateProfileString(section, key, defaultValue, fileName);
     const std::size_t n = std::min(value.size(), static_cast<std::size_t>(size - 1));
@@ -307,7 +310,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     // An existing file that cannot be read is never replaced by a near-empty one.
     struct stat st;
     const bool exists = stat(path.c_str(), &st) == 0;
-    std::optional<ProfileText> current = exists && S_ISREG(st.st_mode) ? ReadProfile(path) : std::nullopt;
+    std::optional<ProfileText> current =
+        exists && S_ISREG(st.st_mode) ? ReadProfile(path) : std::nullopt;
     if (exists && !current) {
         flock(dirFd, LOCK_UN);
         close(dirFd);

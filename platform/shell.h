@@ -21,13 +21,13 @@ BOOL DragQueryPoint(HDROP drop, POINT* point);
 void DragFinish(HDROP drop);  // the handle is stale afterwards
 
 // Start results below 32 are failures; a started program answers 33 (never 32).
-constexpr UINT SE_ERR_OOM = 0;          // the process could not be created
-constexpr UINT SE_ERR_FNF = 2;          // no such program
-constexpr UINT SE_ERR_PNF = 3;          // the program's directory or the working directory is missing
+constexpr UINT SE_ERR_OOM = 0;  // the process could not be created
+constexpr UINT SE_ERR_FNF = 2;  // no such program
+constexpr UINT SE_ERR_PNF = 3;  // the program's directory or the working directory is missing
 constexpr UINT SE_ERR_ACCESSDENIED = 5;
-constexpr UINT SE_ERR_NOMEMORY = 8;     // out of memory while starting
-constexpr UINT SE_ERR_BADFORMAT = 11;   // not an executable program
-constexpr UINT SE_ERR_NOASSOC = 31;     // a verb other than "open"
+constexpr UINT SE_ERR_NOMEMORY = 8;    // out of memory while starting
+constexpr UINT SE_ERR_BADFORMAT = 11;  // not an executable program
+constexpr UINT SE_ERR_NOASSOC = 31;    // a verb other than "open"
 constexpr UINT SE_STARTED = 33;
 
 // Starts `file` asynchronously without a shell: verb "open" (or null) only. A name without

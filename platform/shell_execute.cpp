@@ -132,15 +132,20 @@ Resolved ResolveProgram(LPCSTR file) {
 
 UINT SpawnError(int error) {
     switch (error) {
-        case ENOENT: return SE_ERR_FNF;
-        case ENOTDIR: return SE_ERR_PNF;
+        case ENOENT:
+            return SE_ERR_FNF;
+        case ENOTDIR:
+            return SE_ERR_PNF;
         case EACCES:
         case ENOEXEC:
         case EISDIR:
         case ELIBBAD:
-        case ETXTBSY: return SE_ERR_BADFORMAT;
-        case ENOMEM: return SE_ERR_NOMEMORY;
-        default: return SE_ERR_OOM;
+        case ETXTBSY:
+            return SE_ERR_BADFORMAT;
+        case ENOMEM:
+            return SE_ERR_NOMEMORY;
+        default:
+            return SE_ERR_OOM;
     }
 }
 
@@ -152,7 +157,8 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR
     const Resolved program = ResolveProgram(file);
     if (program.error) return program.error;
     struct stat st;
-    if (stat(program.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(program.path.c_str(), X_OK) != 0)
+    if (stat(program.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        access(program.path.c_str(), X_OK) != 0)
         return SE_ERR_BADFORMAT;
 
     std::string workDir;

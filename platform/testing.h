@@ -42,8 +42,7 @@ bool SaveWindowPicture(HWND window, const char* pngPath);
 // Input as the user's events would arrive from the window system: the events go through
 // the same Qt path, so they become queued messages. Coordinates are client coordinates of
 // `window`; `button` is 1 left, 2 right, 3 middle.
-void InjectMousePress(HWND window, int x, int y, int button, bool shift = false,
-                      bool ctrl = false);
+void InjectMousePress(HWND window, int x, int y, int button, bool shift = false, bool ctrl = false);
 void InjectMouseRelease(HWND window, int x, int y, int button);
 void InjectMouseMove(HWND window, int x, int y, bool leftDown = false);
 void InjectDoubleClick(HWND window, int x, int y, int button);

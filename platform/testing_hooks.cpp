@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-
 #include <chrono>
 
 #include "platform/message_queue_internal.h"
@@ -169,12 +168,18 @@ std::string vell::testing::ShownText(HWND window) {
     if (!w || !w->widget) return {};
     QWidget* widget = w->widget.data();
     QString shown;
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
-    else if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
-    else if (auto* line = qobject_cast<QLineEdit*>(widget)) shown = line->text();
-    else if (auto* combo = qobject_cast<QComboBox*>(widget)) shown = combo->currentText();
-    else if (auto* group = qobject_cast<QGroupBox*>(widget)) shown = group->title();
-    else shown = widget->windowTitle();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        shown = button->text();
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        shown = label->text();
+    else if (auto* line = qobject_cast<QLineEdit*>(widget))
+        shown = line->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        shown = combo->currentText();
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        shown = group->title();
+    else
+        shown = widget->windowTitle();
     return shown.toStdString();
 }
 

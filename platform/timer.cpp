@@ -92,9 +92,13 @@ void ReapFinished() {
 
 }  // namespace
 
-UINT timeBeginPeriod(UINT period) { return period >= 1 ? TIMERR_NOERROR : TIMERR_NOCANDO; }
+UINT timeBeginPeriod(UINT period) {
+    return period >= 1 ? TIMERR_NOERROR : TIMERR_NOCANDO;
+}
 
-UINT timeEndPeriod(UINT period) { return period >= 1 ? TIMERR_NOERROR : TIMERR_NOCANDO; }
+UINT timeEndPeriod(UINT period) {
+    return period >= 1 ? TIMERR_NOERROR : TIMERR_NOCANDO;
+}
 
 UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWORD_PTR data,
                   UINT flags) {

@@ -227,8 +227,8 @@ struct MDICREATESTRUCT {
 };
 // Creation parameter of an "MDICLIENT" window.
 struct CLIENTCREATESTRUCT {
-    HMENU hWindowMenu;    // popup that receives the window list; 0 = none
-    UINT idFirstChild;    // id of the first window-list entry
+    HMENU hWindowMenu;  // popup that receives the window list; 0 = none
+    UINT idFirstChild;  // id of the first window-list entry
 };
 // lParam of WM_GETMINMAXINFO.
 struct MINMAXINFO {
@@ -253,8 +253,8 @@ inline LPCSTR WC_DIALOG = MAKEINTRESOURCE(32770);
 // Creation and destruction. WM_NCCREATE and WM_CREATE (with the creation parameter in
 // CREATESTRUCT) reach the procedure before CreateWindow returns; a -1 answer to WM_CREATE
 // (or 0 to WM_NCCREATE) destroys the window and CreateWindow answers 0.
-HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
 // WM_DESTROY goes to the window first, then to each child (children still exist while the
 // parent handles it); owned windows go first.
 BOOL DestroyWindow(HWND window);
@@ -349,7 +349,7 @@ constexpr UINT PM_REMOVE = 0x0001;
 BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
 // Waits for a message; FALSE for WM_QUIT, -1 for a bad record.
 BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);
-BOOL TranslateMessage(const MSG* msg);  // WM_KEYDOWN makes the next message a WM_CHAR
+BOOL TranslateMessage(const MSG* msg);    // WM_KEYDOWN makes the next message a WM_CHAR
 LRESULT DispatchMessage(const MSG* msg);  // hwnd 0 is accepted and does nothing
 BOOL WaitMessage();
 // Numbers from 0xC000 on, the same for the same name (compared without regard to case)
@@ -483,9 +483,9 @@ BOOL AppendMenu(HMENU menu, UINT flags, std::uintptr_t idOrPopup, LPCSTR text);
 BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
 BOOL SetMenu(HWND window, HMENU menu);  // the old menu is not destroyed
 HMENU GetMenu(HWND window);
-HMENU GetSubMenu(HMENU menu, int position);  // 0 when that item is no popup
-int GetMenuItemCount(HMENU menu);  // -1 for a bad handle
-UINT GetMenuItemID(HMENU menu, int position);  // 0xFFFFFFFF for a popup or bad position
+HMENU GetSubMenu(HMENU menu, int position);            // 0 when that item is no popup
+int GetMenuItemCount(HMENU menu);                      // -1 for a bad handle
+UINT GetMenuItemID(HMENU menu, int position);          // 0xFFFFFFFF for a popup or bad position
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // 0xFFFFFFFF when absent
 int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 // Answer the previous state, or -1 when the item is not found.
@@ -700,8 +700,8 @@ constexpr UINT LB_ADDSTRING = WM_USER + 1;
 constexpr UINT LB_INSERTSTRING = WM_USER + 2;
 constexpr UINT LB_DELETESTRING = WM_USER + 3;  // answers the count left
 constexpr UINT LB_RESETCONTENT = WM_USER + 5;
-constexpr UINT LB_SETSEL = WM_USER + 6;        // wParam flag, lParam index (-1: all)
-constexpr UINT LB_SETCURSEL = WM_USER + 7;     // -1 clears
+constexpr UINT LB_SETSEL = WM_USER + 6;     // wParam flag, lParam index (-1: all)
+constexpr UINT LB_SETCURSEL = WM_USER + 7;  // -1 clears
 constexpr UINT LB_GETSEL = WM_USER + 8;
 constexpr UINT LB_GETCURSEL = WM_USER + 9;
 constexpr UINT LB_GETTEXT = WM_USER + 10;

@@ -1013,7 +1013,9 @@ BOOL StoreWindowText(HWND window, LPCSTR text) {
 // rebuilds a caption that carries its maximised child's title.
 BOOL SetWindowText(HWND window, LPCSTR text) {
     if (!FindWindowRecord(window)) return FALSE;
-    return SendMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) > 0 ? TRUE : FALSE;
+    return SendMessage(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) > 0
+               ? TRUE
+               : FALSE;
 }
 
 int GetWindowText(HWND window, LPSTR buffer, int size) {

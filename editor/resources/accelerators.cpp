@@ -9,18 +9,18 @@ namespace {
 // Letter entries are characters, so any key typing the same character triggers them
 // (Enter types 13, as Ctrl+M does).
 const ACCEL kAccelerators[] = {
-    {0, 12, 805},                         // Ctrl+L
+    {0, 12, 805},  // Ctrl+L
     {FVIRTKEY, VK_DELETE, 205},
-    {0, 24, 202},                         // Ctrl+X
-    {0, 3, 203},                          // Ctrl+C
+    {0, 24, 202},  // Ctrl+X
+    {0, 3, 203},   // Ctrl+C
     {FVIRTKEY, VK_LEFT, 1102},
     {FVIRTKEY, VK_RIGHT, 1104},
-    {0, 22, 204},                         // Ctrl+V
-    {0, 13, 807},                         // Ctrl+M
-    {0, 11, 813},                         // Ctrl+K
+    {0, 22, 204},                               // Ctrl+V
+    {0, 13, 807},                               // Ctrl+M
+    {0, 11, 813},                               // Ctrl+K
     {FVIRTKEY | FCONTROL, VK_OEM_COMMA, 504},   // Ctrl+<
     {FVIRTKEY | FCONTROL, VK_OEM_PERIOD, 505},  // Ctrl+>
-    {0, 2, 507},                          // Ctrl+B
+    {0, 2, 507},                                // Ctrl+B
 };
 
 const ResourceEntry kEntries[] = {

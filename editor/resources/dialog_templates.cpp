@@ -24,22 +24,44 @@ const DialogItemTemplate kAboutItems[] = {
 
 const DialogItemTemplate kQuantizeItems[] = {
     {"STATIC", "Quantize Position to", -1, 0, 8, 8, 90, 10},
-    {"COMBOBOX", "", QUANTIZE_POSITION_COMBO, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 8, 20,
-     90, 80},
+    {"COMBOBOX", "", QUANTIZE_POSITION_COMBO, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 8, 20, 90,
+     80},
     {"STATIC", "Quantize Duration to", -1, 0, 108, 8, 90, 10},
-    {"COMBOBOX", "", QUANTIZE_DURATION_COMBO, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 108,
-     20, 90, 80},
+    {"COMBOBOX", "", QUANTIZE_DURATION_COMBO, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 108, 20,
+     90, 80},
     {"BUTTON", "OK", 10001, BS_DEFPUSHBUTTON | WS_TABSTOP, 48, 46, 44, 14},
     {"BUTTON", "Cancel", 10002, BS_PUSHBUTTON | WS_TABSTOP, 108, 46, 44, 14},
 };
 
-const DialogTemplate kNewFile{kDialogStyle,  "New File", 0, 0, 112, 52, "MS Sans Serif", 8,
-                              kNewFileItems, static_cast<int>(std::size(kNewFileItems))};
-const DialogTemplate kAbout{kDialogStyle, "About Vellumtide Editor", 0, 0, 160, 62,
-                            "MS Sans Serif", 8, kAboutItems,
+const DialogTemplate kNewFile{kDialogStyle,
+                              "New File",
+                              0,
+                              0,
+                              112,
+                              52,
+                              "MS Sans Serif",
+                              8,
+                              kNewFileItems,
+                              static_cast<int>(std::size(kNewFileItems))};
+const DialogTemplate kAbout{kDialogStyle,
+                            "About Vellumtide Editor",
+                            0,
+                            0,
+                            160,
+                            62,
+                            "MS Sans Serif",
+                            8,
+                            kAboutItems,
                             static_cast<int>(std::size(kAboutItems))};
-const DialogTemplate kQuantize{kDialogStyle,   "Quantize MIDI File", 0, 0, 206, 68, "MS Sans Serif",
-                               8,              kQuantizeItems,
+const DialogTemplate kQuantize{kDialogStyle,
+                               "Quantize MIDI File",
+                               0,
+                               0,
+                               206,
+                               68,
+                               "MS Sans Serif",
+                               8,
+                               kQuantizeItems,
                                static_cast<int>(std::size(kQuantizeItems))};
 
 const ResourceEntry kEntries[] = {

@@ -66,7 +66,9 @@ private:
     std::unique_ptr<GdiDrawing> device_;
 };
 
-bool Ink(const vell::testing::Picture& p, int x, int y) { return (p.At(x, y) & 0xFFFFFF) != WHITE; }
+bool Ink(const vell::testing::Picture& p, int x, int y) {
+    return (p.At(x, y) & 0xFFFFFF) != WHITE;
+}
 
 int InkIn(const vell::testing::Picture& p, int left, int top, int right, int bottom) {
     int n = 0;
@@ -178,7 +180,9 @@ TEST_F(DrawPixels, QuaversShareAThreePixelBeam) {
     // Between the stems, three rows of beam and white above it (above the staff here).
     ASSERT_LT(beamY - 2, TOP);
     for (int x = firstStem + 1; x < lastStem; x += 3) {
-        EXPECT_TRUE(Ink(picture, x, beamY - 1) && Ink(picture, x, beamY) && Ink(picture, x, beamY + 1)) << x;
+        EXPECT_TRUE(Ink(picture, x, beamY - 1) && Ink(picture, x, beamY) &&
+                    Ink(picture, x, beamY + 1))
+            << x;
         EXPECT_FALSE(Ink(picture, x, beamY - 2)) << x;
     }
     EXPECT_FALSE(Ink(picture, lastStem + 3, beamY));
@@ -186,7 +190,9 @@ TEST_F(DrawPixels, QuaversShareAThreePixelBeam) {
 
 // Golden pictures: drawn again and compared pixel by pixel with a small tolerance, since
 // font rendering may differ a little between machines. VELL_UPDATE_GOLDEN=1 rewrites them.
-std::string GoldenPath(const char* name) { return std::string(VELL_TEST_DATA) + "/drawing/" + name + ".png"; }
+std::string GoldenPath(const char* name) {
+    return std::string(VELL_TEST_DATA) + "/drawing/" + name + ".png";
+}
 
 vell::testing::Picture ReadPng(const std::string& path, bool* ok) {
     std::ifstream in(path, std::ios::binary);
@@ -197,7 +203,8 @@ vell::testing::Picture ReadPng(const std::string& path, bool* ok) {
     static int serial = 0;
     static std::vector<std::string> names;
     names.push_back("golden" + std::to_string(serial++));
-    ResourceEntry entry{ResourceKind::Bitmap, names.back().c_str(), kept.back().data(), kept.back().size()};
+    ResourceEntry entry{ResourceKind::Bitmap, names.back().c_str(), kept.back().data(),
+                        kept.back().size()};
     RegisterResources(&entry, 1);
     const HBITMAP bitmap = LoadBitmap(ProgramInstance(), names.back().c_str());
     *ok = bitmap != 0;
@@ -225,7 +232,8 @@ void CompareWithGolden(Canvas& canvas, const char* name) {
             differing += Ink(golden, x, y) != Ink(drawn, x, y);
         }
     ASSERT_GT(ink, 500) << name << ": the golden picture is nearly blank";
-    EXPECT_LE(differing, ink / 50) << name << ": " << differing << " of " << ink << " ink pixels differ";
+    EXPECT_LE(differing, ink / 50)
+        << name << ": " << differing << " of " << ink << " ink pixels differ";
 }
 
 TEST_F(DrawPixels, ScoresMatchTheirGoldenPictures) {
@@ -236,10 +244,11 @@ TEST_F(DrawPixels, ScoresMatchTheirGoldenPictures) {
     const Golden goldens[] = {
         {"beamed_tuplet_slur",
          [] {
-             ListNode* list = Stave({new Clef(0), new TimeSignature(3, 4), new Key(7), Note(3, 2), Note(3, 4),
-                                     Note(3, 6), Note(3, 5), Note(2, 4), Note(2, 3), Note(2, 2), Note(2, 1),
-                                     Note(3, 3), Note(3, 5, ACCIDENTAL_SHARP), Note(3, 7), new Rest(4, false),
-                                     Note(5, 0, 0, true)});
+             ListNode* list =
+                 Stave({new Clef(0), new TimeSignature(3, 4), new Key(7), Note(3, 2), Note(3, 4),
+                        Note(3, 6), Note(3, 5), Note(2, 4), Note(2, 3), Note(2, 2), Note(2, 1),
+                        Note(3, 3), Note(3, 5, ACCIDENTAL_SHARP), Note(3, 7), new Rest(4, false),
+                        Note(5, 0, 0, true)});
              list = GroupRange(list, GROUP_BEAMED, 3, 6);
              list = GroupRange(list, GROUP_BEAMED, 8, 11);
              list = GroupRange(list, GROUP_TUPLED, 13, 15);
@@ -251,10 +260,12 @@ TEST_F(DrawPixels, ScoresMatchTheirGoldenPictures) {
          }},
         {"chords_marks_rests",
          [] {
-             return Stave({new Clef(3), NewChord(4, false, {{-2, 0, 0}, {0, 0, 0}, {2, 0, 0}}, 0x01),
+             return Stave({new Clef(3),
+                           NewChord(4, false, {{-2, 0, 0}, {0, 0, 0}, {2, 0, 0}}, 0x01),
                            NewChord(4, false, {{3, 0, 0}, {4, 0, 0}}, 0x04), new Rest(3, false),
                            NewChord(3, true, {{8, ACCIDENTAL_FLAT, 0}, {10, 0, 0}}, 0x80),
-                           NewChord(6, false, {{1, 0, 0}, {5, 0, 0}}), new Rest(2, false), new Rest(5, false)});
+                           NewChord(6, false, {{1, 0, 0}, {5, 0, 0}}), new Rest(2, false),
+                           new Rest(5, false)});
          }},
     };
     for (const Golden& g : goldens) {
@@ -267,13 +278,14 @@ TEST_F(DrawPixels, ScoresMatchTheirGoldenPictures) {
 }
 
 TEST_F(DrawPixels, TwoStavesWithRepeatsTempoAndTextsMatchTheirGoldenPicture) {
-    ListNode* upper = Stave({new Metronome(4, false, 96), new Text("dolce", TEXT_ABOVE), new Clef(0),
-                             Note(4, 6), Note(4, 7), Note(4, 8), Note(4, 9), Note(5, 6), Note(5, 4),
-                             Note(6, 2), new Text("rit.", TEXT_BELOW_ITALIC), Note(4, 4), Note(5, 3),
-                             Note(4, 2)});
-    ListNode* lower = Stave({new Clef(3), new Key(11), Note(6, 0), NewChord(5, false, {{1, 0, 0}, {3, 0, 0}}),
-                             NewChord(5, false, {{-1, 0, 0}, {4, 0, 0}}), new Rest(6, false), Note(5, 1),
-                             new Rest(5, false)});
+    ListNode* upper =
+        Stave({new Metronome(4, false, 96), new Text("dolce", TEXT_ABOVE), new Clef(0), Note(4, 6),
+               Note(4, 7), Note(4, 8), Note(4, 9), Note(5, 6), Note(5, 4), Note(6, 2),
+               new Text("rit.", TEXT_BELOW_ITALIC), Note(4, 4), Note(5, 3), Note(4, 2)});
+    ListNode* lower =
+        Stave({new Clef(3), new Key(11), Note(6, 0), NewChord(5, false, {{1, 0, 0}, {3, 0, 0}}),
+               NewChord(5, false, {{-1, 0, 0}, {4, 0, 0}}), new Rest(6, false), Note(5, 1),
+               new Rest(5, false)});
     std::vector<ListNode*> lists{upper, lower};
     Score* score = CreateScore(2, lists.data());
     scores.push_back(score);

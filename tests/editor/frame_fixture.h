@@ -69,7 +69,8 @@ protected:
 
     // Start-up as main() does it, up to the message loop.
     void Start(const char* commandLine = "") {
-        app = std::make_unique<EditorApplication>(GetModuleHandle(nullptr), 0, commandLine, SW_SHOW);
+        app =
+            std::make_unique<EditorApplication>(GetModuleHandle(nullptr), 0, commandLine, SW_SHOW);
         app->InitInstance();
         app->InitMainWindow();
         frame = app->frame;
@@ -95,9 +96,7 @@ protected:
         return ActiveView();
     }
 
-    StaffView* ActiveView() {
-        return dynamic_cast<StaffView*>(frame->FindActiveChild());
-    }
+    StaffView* ActiveView() { return dynamic_cast<StaffView*>(frame->FindActiveChild()); }
 
     std::vector<StaffView*> Views() {
         std::vector<StaffView*> views;

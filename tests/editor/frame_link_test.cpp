@@ -62,10 +62,9 @@ TEST_F(FrameTest, OnlyOurOwnRegularTemporaryFilesMayBeDeletedForAPeer) {
         bool deletable;
     };
     const Case cases[] = {
-        {"tmp1.mid", true},    {"tmp9999.mid", true}, {"tmp12345.mid", false},
-        {"tmpa.mid", false},   {"song.mid", false},   {"tmp7.mid.txt", false},
-        {"xtmp7.mid", false},  {"tmp3.mid", false},   {"tmp2.mid", false},
-        {"tmp4.mid", false},  // absent
+        {"tmp1.mid", true},  {"tmp9999.mid", true},   {"tmp12345.mid", false}, {"tmpa.mid", false},
+        {"song.mid", false}, {"tmp7.mid.txt", false}, {"xtmp7.mid", false},    {"tmp3.mid", false},
+        {"tmp2.mid", false}, {"tmp4.mid", false},  // absent
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsOwnTemporaryMidiFile(root + "/" + c.name), c.deletable) << c.name;
@@ -115,8 +114,8 @@ TEST_F(FrameTest, SequenceAndPlaySendTheTemporaryFileToTheSequencerWhichDeletesI
     std::filesystem::create_directory(seqDir);
     setenv("LINK_PEER_RECORD", record.c_str(), 1);
     setenv("LINK_PEER_LIFETIME_MS", "4000", 1);
-    WriteFile(root + "/home/VELL.INI", "[Common Defaults]\nSeqDir=" + seqDir +
-                                           "\nSequencerExe=" + kHarnessSequencer + "\n");
+    WriteFile(root + "/home/VELL.INI",
+              "[Common Defaults]\nSeqDir=" + seqDir + "\nSequencerExe=" + kHarnessSequencer + "\n");
     Start();
     NewScore(2);
 

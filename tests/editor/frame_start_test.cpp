@@ -14,8 +14,7 @@ std::string IniPath(const std::string& root) {
 }
 
 int IniInt(const std::string& root, const char* key) {
-    return static_cast<int>(
-        GetPrivateProfileInt(SETTINGS_EDITOR, key, -1, IniPath(root).c_str()));
+    return static_cast<int>(GetPrivateProfileInt(SETTINGS_EDITOR, key, -1, IniPath(root).c_str()));
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace {
 
 class PicturesApplication : public Application {
 public:
-    PicturesApplication() : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Pictures Test") {}
+    PicturesApplication()
+        : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Pictures Test") {}
     void InitInstance() override {}
 };
 

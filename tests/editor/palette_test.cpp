@@ -1,10 +1,11 @@
 // The palette: its window and buttons, tool choice and insert mode across views, the
 // modifiers a new chord takes, and cancelling with a right click.
+#include "editor/palette.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "editor/palette.h"
 #include "editor/staff_geometry.h"
 #include "editor/staff_view.h"
 #include "notation/items.h"
@@ -134,10 +135,9 @@ TEST_F(PaletteTest, EachToolButtonChoosesItsKindAndIndex) {
         int kind, index;
     };
     const Expected table[] = {
-        {1200, TOOL_CHORD, 0}, {1204, TOOL_CHORD, 4}, {1206, TOOL_CHORD, 6},
-        {1207, TOOL_REST, 0},  {1211, TOOL_REST, 4},  {1213, TOOL_REST, 6},
-        {1214, TOOL_CLEF, 0},  {1215, TOOL_CLEF, 2},  {1216, TOOL_CLEF, 1},
-        {1217, TOOL_CLEF, 3},
+        {1200, TOOL_CHORD, 0}, {1204, TOOL_CHORD, 4}, {1206, TOOL_CHORD, 6}, {1207, TOOL_REST, 0},
+        {1211, TOOL_REST, 4},  {1213, TOOL_REST, 6},  {1214, TOOL_CLEF, 0},  {1215, TOOL_CLEF, 2},
+        {1216, TOOL_CLEF, 1},  {1217, TOOL_CLEF, 3},
     };
     for (const Expected& e : table) {
         Click(e.id);
@@ -205,8 +205,8 @@ Chord* FirstChord(Score* score) {
 // The middle of the first bar the view shows on stave 0.
 int FirstBarMiddle(StaffView* view) {
     for (int x = 0; x < view->canvas->width; ++x) {
-        const BarHit bar = BarAt(view->score, x, 0, view->firstShownBar, view->canvas->width,
-                                 nullptr);
+        const BarHit bar =
+            BarAt(view->score, x, 0, view->firstShownBar, view->canvas->width, nullptr);
         if (bar.bar >= 0) return bar.x + bar.width / 2;
     }
     ADD_FAILURE() << "no bar on the canvas";

@@ -126,8 +126,8 @@ TEST_F(ToolbarTest, ButtonsAreGreyedWithTheirMenuCommands) {
     // A range selected: Cut, Copy, Delete, Chord, Beam ... come alive.
     frame->EnableCommands(2);
     frame->DisableCommands(128);
-    EXPECT_EQ(Enabled(), (std::vector<WORD>{101, 102, 205, 202, 203, 206, 501, 503, 504, 505,
-                                            507, 508, 510}));
+    EXPECT_EQ(Enabled(),
+              (std::vector<WORD>{101, 102, 205, 202, 203, 206, 501, 503, 504, 505, 507, 508, 510}));
     Click(202);
     EXPECT_EQ(frame->commands, std::vector<WORD>{202});
 }

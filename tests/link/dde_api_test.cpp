@@ -33,11 +33,15 @@ std::string Text(DWORD inst, HSZ h) {
     return buf;
 }
 
-HDDEDATA ServerCallback(UINT type, UINT, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data, DWORD, DWORD) {
+HDDEDATA ServerCallback(UINT type, UINT, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data, DWORD,
+                        DWORD) {
     server.types.push_back(type);
     switch (type) {
-        case XTYP_CONNECT: return Text(server.instance, hsz2) == "Svc" ? TRUE : FALSE;
-        case XTYP_CONNECT_CONFIRM: server.confirmed = conv; return 0;
+        case XTYP_CONNECT:
+            return Text(server.instance, hsz2) == "Svc" ? TRUE : FALSE;
+        case XTYP_CONNECT_CONFIRM:
+            server.confirmed = conv;
+            return 0;
         case XTYP_POKE: {
             server.pokeTopic = Text(server.instance, hsz1);
             server.pokeItem = Text(server.instance, hsz2);
@@ -46,7 +50,8 @@ HDDEDATA ServerCallback(UINT type, UINT, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDAT
             DdeFreeDataHandle(data);  // tolerated for a handle the layer owns
             return server.pokeAnswer;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -78,7 +83,8 @@ protected:
         ASSERT_NE(DdeNameService(server.instance, name, 0, DNS_REGISTER), 0u);
     }
     HCONV Connect(const char* service = "Svc", const char* topic = "Linkwork") {
-        return DdeConnect(client.instance, DdeCreateStringHandle(client.instance, service, CP_WINANSI),
+        return DdeConnect(client.instance,
+                          DdeCreateStringHandle(client.instance, service, CP_WINANSI),
                           DdeCreateStringHandle(client.instance, topic, CP_WINANSI), nullptr);
     }
     HDDEDATA Poke(HCONV conv, const std::string& data, DWORD* result = nullptr) {
@@ -109,7 +115,8 @@ TEST_F(DdeApi, StringHandlesAreEqualForEqualTextWithoutRegardToCase) {
     EXPECT_TRUE(DdeFreeStringHandle(client.instance, b));
     EXPECT_FALSE(DdeFreeStringHandle(client.instance, b));
     EXPECT_EQ(DdeGetLastError(client.instance), DMLERR_INVALIDPARAMETER);
-    EXPECT_EQ(DdeCreateStringHandle(client.instance, std::string(256, 'x').c_str(), CP_WINANSI), 0u);
+    EXPECT_EQ(DdeCreateStringHandle(client.instance, std::string(256, 'x').c_str(), CP_WINANSI),
+              0u);
     EXPECT_EQ(DdeGetLastError(client.instance), DMLERR_INVALIDPARAMETER);
 }
 
@@ -150,7 +157,8 @@ TEST_F(DdeApi, ARegistrationReachesOtherInstancesAsTheirOwnHandle) {
     StartServer();
     ASSERT_TRUE(PumpUntil([] { return !client.names.empty(); }, 3000));
     EXPECT_EQ(client.names, std::vector<std::string>{"Svc"});
-    EXPECT_EQ(client.registeredHandles[0], DdeCreateStringHandle(client.instance, "SVC", CP_WINANSI));
+    EXPECT_EQ(client.registeredHandles[0],
+              DdeCreateStringHandle(client.instance, "SVC", CP_WINANSI));
     PumpFor(100);
     EXPECT_EQ(std::count(server.types.begin(), server.types.end(), XTYP_REGISTER), 0)
         << "the registering instance is not told of itself";

@@ -32,11 +32,11 @@ protected:
         setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
         previousDir = std::filesystem::current_path();
         std::filesystem::current_path(root);
-        vell::testing::SetMessageBoxHook([this](HWND, const std::string& text,
-                                                const std::string& caption, UINT flags) {
-            boxes.push_back({text, caption, flags});
-            return IDOK;
-        });
+        vell::testing::SetMessageBoxHook(
+            [this](HWND, const std::string& text, const std::string& caption, UINT flags) {
+                boxes.push_back({text, caption, flags});
+                return IDOK;
+            });
     }
     void TearDown() override {
         vell::testing::SetMessageBoxHook({});

@@ -90,7 +90,8 @@ void Record(const std::string& line) {
 
 class RecordingService : public QueuedService {
 public:
-    RecordingService(DDEServer* server, const char* name) : QueuedService(server, name), name_(name) {}
+    RecordingService(DDEServer* server, const char* name)
+        : QueuedService(server, name), name_(name) {}
     void ProcessRequest(const char* data, DWORD) override {
         const std::string path = data;
         const bool existed = access(path.c_str(), F_OK) == 0;
@@ -110,8 +111,8 @@ void StartLink(Window* owner) {
     peer.server = std::make_unique<DDEServer>(GetModuleHandle(nullptr), owner, kServerName);
     for (const char* name : kRequests)
         peer.services.push_back(std::make_unique<RecordingService>(peer.server.get(), name));
-    peer.client = std::make_unique<DDEClient>(GetModuleHandle(nullptr), owner, kClientName, kPartnerName,
-                                              Env(kPartnerEnv).c_str());
+    peer.client = std::make_unique<DDEClient>(GetModuleHandle(nullptr), owner, kClientName,
+                                              kPartnerName, Env(kPartnerEnv).c_str());
     std::stringstream list(ForMe("LINK_PEER_SEND"));
     for (std::string item; std::getline(list, item, ',');)
         if (!item.empty()) peer.toSend.push_back(item);

@@ -1,5 +1,7 @@
 // DDEClient and DDEServer: in this process, and with the two peer programs that stand
 // in for the editor and the sequencer.
+#include "link/linkwork.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <memory>
 
-#include "link/linkwork.h"
 #include "link_fixture.h"
 #include "platform/dde_transport.h"
 
@@ -41,8 +42,9 @@ public:
         }
     }
     int Handled() const {
-        return static_cast<int>(std::count_if(events.begin(), events.end(),
-                                              [](const std::string& e) { return e.rfind("end", 0) == 0; }));
+        return static_cast<int>(
+            std::count_if(events.begin(), events.end(),
+                          [](const std::string& e) { return e.rfind("end", 0) == 0; }));
     }
     std::vector<std::string> events;
     std::vector<DWORD> lengths;
@@ -96,9 +98,7 @@ protected:
         return path;
     }
     std::vector<std::string> Record() { return Lines(root + "/record.txt"); }
-    bool RecordHas(std::size_t lines) {
-        return Record().size() >= lines;
-    }
+    bool RecordHas(std::size_t lines) { return Record().size() >= lines; }
 
     std::vector<pid_t> started;
 };
@@ -122,17 +122,19 @@ TEST_F(Linkwork, ARequestReachesTheServiceOfItsNameWithItsTerminatorAndIsLogged)
     EXPECT_NE(client.conversation, 0u) << "kept for later requests";
     EXPECT_TRUE(boxes.empty());
 
-    EXPECT_EQ(ReadFile("DDEServer.txt"),
-              "DDEServer Constructor\nCalling DdeInitialise\nCreating Server Handle\nNaming Service\n"
-              "Creating Topic Handle\nConstructor complete.\nConnection Request Accepted\n"
-              "Received Service Request\nLocating service\nFound service... forwarding request.\n");
+    EXPECT_EQ(
+        ReadFile("DDEServer.txt"),
+        "DDEServer Constructor\nCalling DdeInitialise\nCreating Server Handle\nNaming Service\n"
+        "Creating Topic Handle\nConstructor complete.\nConnection Request Accepted\n"
+        "Received Service Request\nLocating service\nFound service... forwarding request.\n");
     const std::string clientLog = ReadFile("DDEClient.txt");
     EXPECT_EQ(clientLog.rfind("DDEClient Constructor\nCalling DdeInitialise\nInstance: ", 0), 0u);
     EXPECT_NE(clientLog.find("\nlpDdeProc: "), std::string::npos);
     // The server's registration notice may come in between; it is answered on its own.
-    for (const char* part : {"Creating ServerHandle\nCreating Client Handle\nCreating Topic Handle\n"
-                             "DDEClient Constructor complete\nRequesting Service PlayOpening Connection.\n",
-                             "Creating Service Name String Handle\nDispatching request: Play /tmp/tmp7.mid"})
+    for (const char* part :
+         {"Creating ServerHandle\nCreating Client Handle\nCreating Topic Handle\n"
+          "DDEClient Constructor complete\nRequesting Service PlayOpening Connection.\n",
+          "Creating Service Name String Handle\nDispatching request: Play /tmp/tmp7.mid"})
         EXPECT_NE(clientLog.find(part), std::string::npos) << clientLog;
 }
 
@@ -147,11 +149,13 @@ TEST_F(Linkwork, ASecondClientOrServerInOneProgramIsRefusedAndSendsNothing) {
     EXPECT_FALSE(secondServer.valid);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text,
-              "Attempt to start up more than one DDE client.\nLinkwork only supports one client per process.");
+              "Attempt to start up more than one DDE client.\nLinkwork only supports one client "
+              "per process.");
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].flags & 0xF0, MB_ICONEXCLAMATION);
     EXPECT_EQ(boxes[1].text,
-              "Attempt to start up more than one DDE server.\nLinkwork only supports one server per process.");
+              "Attempt to start up more than one DDE server.\nLinkwork only supports one server "
+              "per process.");
     Request(second, "Play", "/tmp/tmp1.mid");
     PumpFor(300);
     EXPECT_EQ(play.Handled(), 0);
@@ -161,16 +165,20 @@ TEST_F(Linkwork, PokesThatNoServiceShouldTakeAreAnsweredNotProcessed) {
     DDEServer server(0, nullptr, "Vellumtide Sequencer");
     KeepingService play(&server, "Play");
     DWORD inst = 0;
-    ASSERT_EQ(DdeInitialize(&inst, [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA { return 0; },
-                            APPCMD_CLIENTONLY, 0),
+    ASSERT_EQ(DdeInitialize(
+                  &inst,
+                  [](UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, DWORD, DWORD) -> HDDEDATA { return 0; },
+                  APPCMD_CLIENTONLY, 0),
               0u);
     const HSZ service = DdeCreateStringHandle(inst, "Vellumtide Sequencer", CP_WINANSI);
     const auto poke = [&](const char* topic, const char* item, const void* data, DWORD size) {
-        const HCONV conv = DdeConnect(inst, service, DdeCreateStringHandle(inst, topic, CP_WINANSI), nullptr);
+        const HCONV conv =
+            DdeConnect(inst, service, DdeCreateStringHandle(inst, topic, CP_WINANSI), nullptr);
         EXPECT_NE(conv, 0u);
         DWORD flags = 0xFFFF;
         DdeClientTransaction(static_cast<const BYTE*>(data), size, conv,
-                             DdeCreateStringHandle(inst, item, CP_WINANSI), CF_TEXT, XTYP_POKE, 1000, &flags);
+                             DdeCreateStringHandle(inst, item, CP_WINANSI), CF_TEXT, XTYP_POKE,
+                             1000, &flags);
         DdeDisconnect(conv);
         return flags;
     };
@@ -187,8 +195,10 @@ TEST_F(Linkwork, PokesThatNoServiceShouldTakeAreAnsweredNotProcessed) {
         {"a block without its zero byte", "Linkwork", "Play", "/tmp/a.mid"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(poke(c.topic, c.item, c.data.data(), static_cast<DWORD>(c.data.size())), 0u) << c.what;
-    EXPECT_EQ(poke("Linkwork", "PLAY", "/tmp/b.mid", 11), DDE_FACK) << "names match without regard to case";
+        EXPECT_EQ(poke(c.topic, c.item, c.data.data(), static_cast<DWORD>(c.data.size())), 0u)
+            << c.what;
+    EXPECT_EQ(poke("Linkwork", "PLAY", "/tmp/b.mid", 11), DDE_FACK)
+        << "names match without regard to case";
     ASSERT_TRUE(PumpUntil([&] { return play.Handled() == 1; }, 2000));
     EXPECT_EQ(play.events[0], "begin /tmp/b.mid");
     DdeUninitialize(inst);
@@ -207,9 +217,12 @@ TEST_F(Linkwork, APendingRequestWaitsForItsOwnServerAndIsSentWhenItRegisters) {
     EXPECT_EQ(client.pendingLength, file.size() + 1);
     {
         DDEServer other(0, nullptr, "Vellumtide Editor");
-        ASSERT_TRUE(PumpUntil([] { return ReadFile("DDEClient.txt").find("Server Name does not match\n") !=
-                                          std::string::npos; },
-                              3000));
+        ASSERT_TRUE(PumpUntil(
+            [] {
+                return ReadFile("DDEClient.txt").find("Server Name does not match\n") !=
+                       std::string::npos;
+            },
+            3000));
         EXPECT_TRUE(client.pending) << "another name leaves it waiting";
     }
     Request(client, "Sequence", file);
@@ -224,9 +237,11 @@ TEST_F(Linkwork, APendingRequestWaitsForItsOwnServerAndIsSentWhenItRegisters) {
     EXPECT_FALSE(client.pending);
     EXPECT_TRUE(client.pendingData.empty());
     const std::string log = ReadFile("DDEClient.txt");
-    EXPECT_NE(log.find("Starting Server /bin/trueStoring pending request\nExecuting Server /bin/true"),
+    EXPECT_NE(
+        log.find("Starting Server /bin/trueStoring pending request\nExecuting Server /bin/true"),
+        std::string::npos);
+    EXPECT_NE(log.find("Registration Notification received.\nRequesting pending service.\n"),
               std::string::npos);
-    EXPECT_NE(log.find("Registration Notification received.\nRequesting pending service.\n"), std::string::npos);
 }
 
 TEST_F(Linkwork, ARegistrationArrivingWhileTheClientConnectsStillSendsThePendingRequest) {
@@ -343,7 +358,8 @@ TEST_F(Linkwork, TwoRequestsInQuickSuccessionAreHandledOneAfterTheOther) {
     EXPECT_EQ(play.events[0].rfind("begin", 0), 0u);
     EXPECT_EQ(play.events[1].rfind("end", 0), 0u);
     EXPECT_EQ(play.events[2].rfind("begin", 0), 0u);
-    EXPECT_EQ(play.events[1].substr(4), play.events[0].substr(6)) << "the first ends before the second";
+    EXPECT_EQ(play.events[1].substr(4), play.events[0].substr(6))
+        << "the first ends before the second";
     EXPECT_NE(play.events[0], play.events[2]);
     // Both were acknowledged at once: the editor did not wait out its time-outs.
     EXPECT_EQ(ReadFile("DDEServer.txt").find("DDE ERROR"), std::string::npos);
@@ -361,11 +377,13 @@ TEST_F(Linkwork, TheTwoProgramsExchangeRequestsStartingEachOther) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].rfind("editor Notate tmp", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1].rfind("editor Notate tmp", 0), 0u) << lines[1];
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("sequencer Sequence tmp", 0) == 0; }),
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& l) { return l.rfind("sequencer Sequence tmp", 0) == 0; }),
               1);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("sequencer Play tmp", 0) == 0; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.rfind("sequencer Play tmp", 0) == 0; }),
+        1);
     for (const auto& l : lines) EXPECT_EQ(l.find("missing"), std::string::npos) << l;
 }

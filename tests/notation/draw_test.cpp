@@ -50,7 +50,9 @@ protected:
     std::vector<Score*> scores;
 };
 
-Voice V(int pitch, std::int16_t accidentals = 0) { return Voice{static_cast<std::int16_t>(pitch), accidentals, 0}; }
+Voice V(int pitch, std::int16_t accidentals = 0) {
+    return Voice{static_cast<std::int16_t>(pitch), accidentals, 0};
+}
 
 struct WidthCase {
     const char* name;
@@ -61,15 +63,31 @@ struct WidthCase {
 
 TEST_F(Drawing, NaturalBarWidthsFollowTheShortestNoteAndTheBarLines) {
     const WidthCase cases[] = {
-        {"four crotchets", [] { return Stave({Note(4), Note(4), Note(4), Note(4)}); }, BAR_PLAIN, BAR_PLAIN, 105},
-        {"eight quavers", [] { return Stave({Note(3), Note(3), Note(3), Note(3), Note(3), Note(3), Note(3), Note(3)}); },
+        {"four crotchets",
+         [] {
+             return Stave({Note(4), Note(4), Note(4), Note(4)});
+         },
+         BAR_PLAIN, BAR_PLAIN, 105},
+        {"eight quavers",
+         [] {
+             return Stave({Note(3), Note(3), Note(3), Note(3), Note(3), Note(3), Note(3), Note(3)});
+         },
          BAR_PLAIN, BAR_PLAIN, 137},
         {"two crotchets and a minim (fewer than three shortest)",
-         [] { return Stave({Note(4), Note(4), Note(5)}); }, BAR_PLAIN, BAR_PLAIN, 101},
-        {"clef and key add their widths", [] { return Stave({new Clef(3), new Key(7), Note(4), Note(4), Note(4), Note(4)}); },
+         [] {
+             return Stave({Note(4), Note(4), Note(5)});
+         },
+         BAR_PLAIN, BAR_PLAIN, 101},
+        {"clef and key add their widths",
+         [] {
+             return Stave({new Clef(3), new Key(7), Note(4), Note(4), Note(4), Note(4)});
+         },
          BAR_PLAIN, BAR_PLAIN, 105 + 27 + 13},
-        {"double start, repeat end", [] { return Stave({Note(4), Note(4), Note(4), Note(4)}); }, BAR_DOUBLE, BAR_REPEAT,
-         96 + 5 + 14 + 3},
+        {"double start, repeat end",
+         [] {
+             return Stave({Note(4), Note(4), Note(4), Note(4)});
+         },
+         BAR_DOUBLE, BAR_REPEAT, 96 + 5 + 14 + 3},
     };
     for (const WidthCase& c : cases) {
         Score* score = OneStave(c.build());
@@ -82,8 +100,9 @@ TEST_F(Drawing, NaturalBarWidthsFollowTheShortestNoteAndTheBarLines) {
 }
 
 TEST_F(Drawing, ScreenFromTheStartPutsNamesLeftAndStoresBarWidths) {
-    Score* score = MakeScore({Stave({Note(4), Note(4), Note(4), Note(4)}),
-                              Stave({Note(4), Note(4), Note(4), Note(4), Note(4), Note(4), Note(4), Note(4)})});
+    Score* score = MakeScore(
+        {Stave({Note(4), Note(4), Note(4), Note(4)}),
+         Stave({Note(4), Note(4), Note(4), Note(4), Note(4), Note(4), Note(4), Note(4)})});
     SetStaveName(score, 0, "Flute");
     SetStaveName(score, 1, "Oboe");
     const int drawn = DrawScreen(score, &device, -1, 680, 540);
@@ -140,7 +159,8 @@ TEST_F(Drawing, BarSharesItsWidthAndDrawsLinesAndStaff) {
     // Contents from 107, 92 wide: 23 a crotchet, each moved 4 right.
     EXPECT_EQ(HeadXs(), (std::vector<int>{111, 134, 157, 180}));
     EXPECT_EQ(device.VerticalLinesAt(204), 1);  // plain end line
-    for (int line = 0; line < 5; ++line) EXPECT_TRUE(device.HasLine(100, TOP + 9 * line, 204, TOP + 9 * line));
+    for (int line = 0; line < 5; ++line)
+        EXPECT_TRUE(device.HasLine(100, TOP + 9 * line, 204, TOP + 9 * line));
     // Middle-line notes have stems up, 20 above the head's top.
     EXPECT_TRUE(device.HasLine(118, 98, 118, 74));
 
@@ -167,7 +187,10 @@ struct HeadCase {
 TEST_F(Drawing, SecondsPutTheSecondHeadBesideTheStem) {
     const HeadCase cases[] = {
         {"stem up: the upper head goes right", {V(3), V(4)}, {100, 107}, 9},
-        {"stem down: the chord moves right and the lower head goes left", {V(7), V(8)}, {106, 99}, 15},
+        {"stem down: the chord moves right and the lower head goes left",
+         {V(7), V(8)},
+         {106, 99},
+         15},
         {"no second, no shift", {V(2), V(4)}, {100, 100}, 9},
         {"three steps: only every other head moves", {V(2), V(3), V(4)}, {100, 107, 100}, 9},
     };
@@ -219,7 +242,8 @@ TEST_F(Drawing, LedgerLinesRunFromTheStaffToTheHead) {
 }
 
 TEST_F(Drawing, AccidentalsDotsFlagsAndMarksSitBesideTheirHead) {
-    Chord chord(new Voice[2]{V(2, ACCIDENTAL_FLAT), V(4, ACCIDENTAL_SHARP)}, 2, 0x01 | 0x04, 3, true);
+    Chord chord(new Voice[2]{V(2, ACCIDENTAL_FLAT), V(4, ACCIDENTAL_SHARP)}, 2, 0x01 | 0x04, 3,
+                true);
     chord.voices[0].shown = ACCIDENTAL_FLAT;
     chord.voices[1].shown = ACCIDENTAL_SHARP | ACCIDENTAL_NATURAL;
     chord.accidentalWidth = 9;
@@ -251,7 +275,9 @@ TEST_F(Drawing, AccidentalsDotsFlagsAndMarksSitBesideTheirHead) {
     EXPECT_EQ(accents[0].y, TOP + StaffPositionOffset(1) + 39 + 7);
 }
 
-int ThickLines(const DrawingRecorder& device) { return static_cast<int>(device.LinesOf(LINE_THICK).size()); }
+int ThickLines(const DrawingRecorder& device) {
+    return static_cast<int>(device.LinesOf(LINE_THICK).size());
+}
 
 TEST_F(Drawing, BeamsJoinTheStemsOfShortNotes) {
     struct Case {
@@ -342,7 +368,8 @@ TEST_F(Drawing, TupletGetsABracketWithItsCount) {
     // Stems are up, so the bracket lies below the notes with hooks pointing up.
     int hooks = 0;
     for (const RecordedLine& l : device.lines)
-        if ((l.x1 == lx || l.x1 == rx) && l.x2 == l.x1 && l.y2 - l.y1 == -3 && l.y1 > TOP + 36) ++hooks;
+        if ((l.x1 == lx || l.x1 == rx) && l.x2 == l.x1 && l.y2 - l.y1 == -3 && l.y1 > TOP + 36)
+            ++hooks;
     EXPECT_EQ(hooks, 2);
 
     // A tuplet of count 0 draws as a beamed group.
@@ -373,7 +400,8 @@ TEST_F(Drawing, SplitNoteIsTiedAcrossTheBarLine) {
 }
 
 TEST_F(Drawing, SlursJoinTheirEndsOrRunToTheEdge) {
-    ListNode* list = Stave({Note(4), Note(4), Note(4, -2), Note(4), Note(4), Note(4), Note(4), Note(4)});
+    ListNode* list =
+        Stave({Note(4), Note(4), Note(4, -2), Note(4), Note(4), Note(4), Note(4), Note(4)});
     Item* a = ItemAt(NodeAt(list, 0));
     Item* b = ItemAt(NodeAt(list, 2));
     Item* c = ItemAt(NodeAt(list, 3));
@@ -455,7 +483,8 @@ TEST_F(Drawing, OtherItemsDrawAtTheirPlaces) {
 }
 
 TEST_F(Drawing, BarLabelSitsBeforeTheBar) {
-    Score* score = OneStave(Stave({new Text("A", TEXT_BAR_LABEL), Note(4), Note(4), Note(4), Note(4)}));
+    Score* score =
+        OneStave(Stave({new Text("A", TEXT_BAR_LABEL), Note(4), Note(4), Note(4), Note(4)}));
     DrawScreen(score, &device, 0, 680, 300);
     auto label = std::find_if(device.texts.begin(), device.texts.end(),
                               [](const RecordedText& t) { return t.text == "A"; });
@@ -496,7 +525,8 @@ TEST_F(Drawing, TiesBackAreHookedAtTheFirstTiedItemOfABar) {
     Item* rest = ItemAt(bar1->first);
     ASSERT_EQ(rest->Kind(), ItemKind::Rest);
     // Rest hooks are always above: the tie runs 28 above the staff.
-    EXPECT_TRUE(device.HasLine(bar1->x, TOP - 28, rest->x + static_cast<int>(rest->Width()) / 3 - 10, TOP - 28));
+    EXPECT_TRUE(device.HasLine(bar1->x, TOP - 28,
+                               rest->x + static_cast<int>(rest->Width()) / 3 - 10, TOP - 28));
 }
 
 TEST_F(Drawing, TupletOverADownwardBeamKeepsItsBracketOffTheStaff) {

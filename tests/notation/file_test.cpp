@@ -17,8 +17,8 @@ std::string OneStave(const std::string& items, int count) {
 }
 
 TEST(NotationWriter, WritesTheExampleScoreByteForByte) {
-    ListNode* list = Stave({new Clef(0), new TimeSignature(3, 4), Note(3, 5), Note(3, 4), Note(4, 2),
-                            new Rest(4, false)});
+    ListNode* list = Stave({new Clef(0), new TimeSignature(3, 4), Note(3, 5), Note(3, 4),
+                            Note(4, 2), new Rest(4, false)});
     list = GroupRange(list, GROUP_BEAMED, 2, 3);
     Score* score = CreateScore(1, &list);
     SetBarStyle(score, 0, false, BAR_DOUBLE);
@@ -42,8 +42,9 @@ TEST(NotationWriter, WritesTheExampleScoreByteForByte) {
 
 TEST(NotationWriter, WritesEveryItemKindInItsTextForm) {
     ListNode* list = Stave({new Key(13), new Clef(1), new Metronome(4, true, 66),
-                            new Text("dolce", TEXT_BELOW_ITALIC), NewChord(2, true, {{-3, 2, 0}, {9, 5, 0}}, 0xa4),
-                            new Rest(3, true), Note(3), Note(3), Note(3)});
+                            new Text("dolce", TEXT_BELOW_ITALIC),
+                            NewChord(2, true, {{-3, 2, 0}, {9, 5, 0}}, 0xa4), new Rest(3, true),
+                            Note(3), Note(3), Note(3)});
     list = GroupRange(list, GROUP_TUPLED, 6, 8);
     Group* tuplet = static_cast<Group*>(ItemAt(NodeAt(list, 6)));
     tuplet->tupledLength = 16;
@@ -104,21 +105,28 @@ ListNode* RandomStave(std::mt19937& rng, int items) {
         const int voices = pick(4);
         Voice* v = voices ? new Voice[voices] : nullptr;
         for (int i = 0; i < voices; ++i)
-            v[i] = Voice{static_cast<std::int16_t>(pick(40) - 20), static_cast<std::int16_t>(pick(8)), 0};
+            v[i] = Voice{static_cast<std::int16_t>(pick(40) - 20),
+                         static_cast<std::int16_t>(pick(8)), 0};
         return new Chord(v, voices, static_cast<std::uint32_t>(pick(256)), pick(7), pick(2));
     };
     auto simple = [&]() -> Item* {
         switch (pick(9)) {
-            case 0: return new Rest(pick(7), pick(2));
-            case 1: return new Clef(pick(4));
-            case 2: return new Key(pick(15));
+            case 0:
+                return new Rest(pick(7), pick(2));
+            case 1:
+                return new Clef(pick(4));
+            case 2:
+                return new Key(pick(15));
             case 3: {
                 static const int denominators[] = {1, 2, 4, 8, 16, 32, 64, 3};
                 return new TimeSignature(1 + pick(12), denominators[pick(8)]);
             }
-            case 4: return new Text(("t" + std::to_string(rng())).c_str(), pick(5));
-            case 5: return new Metronome(pick(7), pick(2), static_cast<std::uint16_t>(pick(300)));
-            default: return chord();
+            case 4:
+                return new Text(("t" + std::to_string(rng())).c_str(), pick(5));
+            case 5:
+                return new Metronome(pick(7), pick(2), static_cast<std::uint16_t>(pick(300)));
+            default:
+                return chord();
         }
     };
     ListNode* list = nullptr;
@@ -152,7 +160,8 @@ TEST(NotationFile, GeneratedScoresReadBackEqual) {
     for (int round = 0; round < 30; ++round) {
         const int staves = 1 + static_cast<int>(rng() % 4);
         std::vector<ListNode*> lists;
-        for (int s = 0; s < staves; ++s) lists.push_back(RandomStave(rng, static_cast<int>(rng() % 60)));
+        for (int s = 0; s < staves; ++s)
+            lists.push_back(RandomStave(rng, static_cast<int>(rng() % 60)));
         Score* score = CreateScore(staves, lists.data());
         SetStaveName(score, 0, round % 2 ? "<none>" : "Flute & Oboe");
         for (int b = 0; b < score->barCount; b += 3) SetBarStyle(score, b, b % 2, 1 + b % 2);
@@ -169,8 +178,8 @@ TEST(NotationFile, GeneratedScoresReadBackEqual) {
 }
 
 TEST(NotationFile, SavingKeepsChordLengthsSplitByFormatting) {
-    ListNode* list = Stave({new TimeSignature(3, 8), Note(5, 0, 0, true), Note(6), Note(4, 3, 0, true),
-                            new Rest(6, true)});
+    ListNode* list = Stave({new TimeSignature(3, 8), Note(5, 0, 0, true), Note(6),
+                            Note(4, 3, 0, true), new Rest(6, true)});
     Score* score = CreateScore(1, &list);
     ASSERT_NE(Describe(score->staves[0]).find('>'), std::string::npos);
     Score* back = ReadFromString(WriteToString(score));
@@ -204,10 +213,13 @@ struct ReadCase {
 TEST(NotationReader, AcceptsTheTokenFormsOfTheFormat) {
     const ReadCase cases[] = {
         {"lower-case tenor clef", "Clef\n\tClef Name tenor\n", 1, "C"},
-        {"chord item tag spelt out, prefix names", "Chord Semi 0 1 0 0\nChord crot 0 0\n", 2, "c4 c16"},
+        {"chord item tag spelt out, prefix names", "Chord Semi 0 1 0 0\nChord crot 0 0\n", 2,
+         "c4 c16"},
         {"dotted chord on one line", ": Dotted crotchet 4 2 0 0 5 1\n", 1, "c24"},
-        {"rest names in any case", "Rest\n\tdotted QUAVER rest\nRest\n   Minim rest\n", 2, "r12 r32"},
-        {"group member splicing", "Group\n\t2 grace\n\t: Quaver 0 1 1 0\n\tRest\n\t\tQuaver rest\n: Minim 0 0\n", 2,
+        {"rest names in any case", "Rest\n\tdotted QUAVER rest\nRest\n   Minim rest\n", 2,
+         "r12 r32"},
+        {"group member splicing",
+         "Group\n\t2 grace\n\t: Quaver 0 1 1 0\n\tRest\n\t\tQuaver rest\n: Minim 0 0\n", 2,
          "g3 c8 r8 c32"},
         {"tupled group values", "Group\n 3 Tupled 16 3 : Quaver 0 0 : Quaver 0 0 : Quaver 0 0\n", 1,
          "g2 c8 c8 c8"},
@@ -225,10 +237,11 @@ TEST(NotationReader, AcceptsTheTokenFormsOfTheFormat) {
 }
 
 TEST(NotationReader, ReadsFieldsExactly) {
-    Score* score = ReadFromString(File(OneStave(
-        ": Dotted crotchet 4 2 0 0 5 1\nKey\n\tKey Name g  MAJ / e  MIN\nText\n\tString   hi there\n\tPosition 3\n"
-        "Metronome\n\tDotted Crot 72\n: Quaver 80000100 1 -4 71\n",
-        5)));
+    Score* score =
+        ReadFromString(File(OneStave(": Dotted crotchet 4 2 0 0 5 1\nKey\n\tKey Name g  MAJ / e  "
+                                     "MIN\nText\n\tString   hi there\n\tPosition 3\n"
+                                     "Metronome\n\tDotted Crot 72\n: Quaver 80000100 1 -4 71\n",
+                                     5)));
     ASSERT_NE(score, nullptr) << ReadErrorReport();
     ListNode* n = score->staves[0];
     Chord* chord = static_cast<Chord*>(ItemAt(n));
@@ -255,8 +268,9 @@ TEST(NotationReader, ReadsFieldsExactly) {
 }
 
 TEST(NotationReader, NamesBarStylesAndTheEndMarker) {
-    const std::string staves = "\nStaves 2\n\n\nName <none>\nItems 1\n: Semibreve 0 0\n"
-                               "\nName   Two words \nItems 2\n: Semibreve 0 0\n: Semibreve 0 0\n";
+    const std::string staves =
+        "\nStaves 2\n\n\nName <none>\nItems 1\n: Semibreve 0 0\n"
+        "\nName   Two words \nItems 2\n: Semibreve 0 0\n: Semibreve 0 0\n";
     const std::string tail =
         "\nBar 1 starts with Double\nBAR 1 ENDS WITH whatever\nBar -3 ends with Double\n"
         "Bar 99 ends with Double\n\nend\nthis is never read";
@@ -286,72 +300,145 @@ TEST(NotationReader, RefusesBadInputWithItsMessages) {
     const char* cannot = "Cannot load file, sorry.";
     const FailCase cases[] = {
         {"no preamble", "Staves 1\n", {"File Identifier Preamble missing or corrupted"}, notFile},
-        {"wrong preamble marker", "#!Vellumtide\n#\n#  Musical Notation File\n!\n", {"File Identifier Preamble"}, notFile},
-        {"cut off after the staves", kPreamble + OneStave("", 0),
-         {"Unexpected EOF (expecting tag)", "End or Bar Style marker apparently missing"}, cannot},
-        {"no Staves tag", kPreamble + "Stave 1\n",
-         {"Wrong tag (expecting `Staves', got `Stave')", "Expected Number-of-Staves Counter not found"}, cannot},
-        {"zero staves", File("Staves 0\n"), {"Couldn't read Number-of-Staves Counter value"}, cannot},
-        {"negative item count", File(OneStave("", -1)), {"Couldn't read Number-of-Items Counter value"}, cannot},
-        {"too few items", File(OneStave(": Minim 0 0\n", 2)),
+        {"wrong preamble marker",
+         "#!Vellumtide\n#\n#  Musical Notation File\n!\n",
+         {"File Identifier Preamble"},
+         notFile},
+        {"cut off after the staves",
+         kPreamble + OneStave("", 0),
+         {"Unexpected EOF (expecting tag)", "End or Bar Style marker apparently missing"},
+         cannot},
+        {"no Staves tag",
+         kPreamble + "Stave 1\n",
+         {"Wrong tag (expecting `Staves', got `Stave')",
+          "Expected Number-of-Staves Counter not found"},
+         cannot},
+        {"zero staves",
+         File("Staves 0\n"),
+         {"Couldn't read Number-of-Staves Counter value"},
+         cannot},
+        {"negative item count",
+         File(OneStave("", -1)),
+         {"Couldn't read Number-of-Items Counter value"},
+         cannot},
+        {"too few items",
+         File(OneStave(": Minim 0 0\n", 2)),
          {"Unknown Item Discrimination Tag `End'", "Couldn't read as many Items as expected",
           "Couldn't read Item List for contents of Stave"},
          cannot},
-        {"item tags are case-sensitive", File(OneStave("rest\n\tMinim rest\n", 1)),
-         {"Unknown Item Discrimination Tag `rest'"}, cannot},
-        {"key names need their double spaces", File(OneStave("Key\n\tKey Name G maj / E min\n", 1)),
-         {"Unknown Key Name `G maj / E min'", "Couldn't read indicated Key Item"}, cannot},
-        {"unknown chord type", File(OneStave(": Longa 0 0\n", 1)), {"Unknown Chord Type `Longa'"}, cannot},
-        {"unknown metronome type", File(OneStave("Metronome\n\tBreve 60\n", 1)),
-         {"Unknown Chord Type `Breve'", "Couldn't read indicated Metronome Item"}, cannot},
-        {"negative voice count", File(OneStave(": Minim 0 -1\n", 1)),
-         {"Expected Chord Voice Count segment not found"}, cannot},
-        {"missing voice", File(OneStave(": Minim 0 2 1 0\n", 1)),
+        {"item tags are case-sensitive",
+         File(OneStave("rest\n\tMinim rest\n", 1)),
+         {"Unknown Item Discrimination Tag `rest'"},
+         cannot},
+        {"key names need their double spaces",
+         File(OneStave("Key\n\tKey Name G maj / E min\n", 1)),
+         {"Unknown Key Name `G maj / E min'", "Couldn't read indicated Key Item"},
+         cannot},
+        {"unknown chord type",
+         File(OneStave(": Longa 0 0\n", 1)),
+         {"Unknown Chord Type `Longa'"},
+         cannot},
+        {"unknown metronome type",
+         File(OneStave("Metronome\n\tBreve 60\n", 1)),
+         {"Unknown Chord Type `Breve'", "Couldn't read indicated Metronome Item"},
+         cannot},
+        {"negative voice count",
+         File(OneStave(": Minim 0 -1\n", 1)),
+         {"Expected Chord Voice Count segment not found"},
+         cannot},
+        {"missing voice",
+         File(OneStave(": Minim 0 2 1 0\n", 1)),
          {"Syntax Error (expecting short int)", "First argument of Voice lost or corrupted",
           "Too few Note Voices in Chord segment?"},
          cannot},
-        {"bad accidental", File(OneStave(": Minim 0 1 1 zz\n", 1)),
-         {"Syntax Error (expecting hex unsigned int)", "Second argument of Voice lost or corrupted"}, cannot},
-        {"bad marks", File(OneStave(": Minim q 1 1 0\n", 1)),
-         {"Syntax Error (expecting hex unsigned long int)", "Expected Chord Modifier segment not found"}, cannot},
-        {"group in a group", File(OneStave("Group\n\t1 Beamed\n\tGroup\n\t\t1 Beamed\n\t\t: Minim 0 0\n", 1)),
-         {"This implementation does not support groups within groups", "Couldn't read indicated Group Item",
-          "Couldn't read as many Items as expected", "Couldn't read Item List for Group"},
+        {"bad accidental",
+         File(OneStave(": Minim 0 1 1 zz\n", 1)),
+         {"Syntax Error (expecting hex unsigned int)",
+          "Second argument of Voice lost or corrupted"},
          cannot},
-        {"group without members", File(OneStave("Group\n\t0 Beamed\n", 1)), {"Couldn't read Item List for Group"},
+        {"bad marks",
+         File(OneStave(": Minim q 1 1 0\n", 1)),
+         {"Syntax Error (expecting hex unsigned long int)",
+          "Expected Chord Modifier segment not found"},
          cannot},
-        {"unknown group type", File(OneStave("Group\n\t1 Slurred\n: Minim 0 0\n", 1)),
-         {"Unknown Group Type tag `Slurred'"}, cannot},
-        {"tupled without count", File(OneStave("Group\n\t1 Tupled 16\n: Minim 0 0\n", 1)),
-         {"Expected Group Tupled Count not found"}, cannot},
-        {"negative tupled length", File(OneStave("Group\n\t1 Tupled -5 3\n: Minim 0 0\n", 1)),
-         {"Expected Group Tupled Length not found"}, cannot},
-        {"negative tupled count", File(OneStave("Group\n\t1 Tupled 16 -1\n: Minim 0 0\n", 1)),
-         {"Expected Group Tupled Count not found"}, cannot},
-        {"unknown rest", File(OneStave("Rest\n\tLong rest\n", 1)), {"Unknown Rest Name `Long rest'"}, cannot},
-        {"rest at end of file", kPreamble + OneStave("Rest", 1),
-         {"Unexpected EOF", "Unexpected EOF (expecting Rest Name segment)"}, cannot},
-        {"unknown clef", File(OneStave("Clef\n\tClef Name Soprano\n", 1)), {"Unknown Clef Name `Soprano'"}, cannot},
-        {"clef without Name", File(OneStave("Clef\n\tClef Treble\n", 1)),
-         {"Wrong tag (expecting `Name', got `Treble')", "Expected Clef Name segment not found"}, cannot},
-        {"text without position", File(OneStave("Text\n\tString a\n\tPlace 1\n", 1)),
-         {"Expected Text Position segment not found"}, cannot},
-        {"zero numerator", File(OneStave("TimeSignature\n\tIndication 0 4\n", 1)),
-         {"First argument of Indication lost or corrupted"}, cannot},
-        {"zero denominator", File(OneStave("TimeSignature\n\tIndication 4 0\n", 1)),
-         {"Second argument of Indication lost or corrupted"}, cannot},
-        {"denominator above 64", File(OneStave("TimeSignature\n\tIndication 4 128\n", 1)),
-         {"Second argument of Indication lost or corrupted"}, cannot},
-        {"metronome without setting", File(OneStave("Metronome\n\tMinim fast\n", 1)),
-         {"Syntax Error (expecting unsigned int)", "Couldn't read Metronome Setting segment"}, cannot},
-        {"unexpected tag after staves", File(OneStave("", 0), "\nFin\n"), {"Unexpected tag `Fin' (expecting `Bar')"},
+        {"group in a group",
+         File(OneStave("Group\n\t1 Beamed\n\tGroup\n\t\t1 Beamed\n\t\t: Minim 0 0\n", 1)),
+         {"This implementation does not support groups within groups",
+          "Couldn't read indicated Group Item", "Couldn't read as many Items as expected",
+          "Couldn't read Item List for Group"},
          cannot},
-        {"bar style without number", File(OneStave("", 0), "\nBar x\n"), {"Couldn't read Bar Style number segment"},
+        {"group without members",
+         File(OneStave("Group\n\t0 Beamed\n", 1)),
+         {"Couldn't read Item List for Group"},
          cannot},
-        {"bar style marker", File(OneStave("", 0), "\nBar 0 during with Double\n"),
-         {"Unknown Bar Style discrimination marker"}, cannot},
-        {"bar style cut off", File(OneStave("", 0), "\nBar 0 ends with"),
-         {"Bar Style segment partly missing or corrupted"}, cannot},
+        {"unknown group type",
+         File(OneStave("Group\n\t1 Slurred\n: Minim 0 0\n", 1)),
+         {"Unknown Group Type tag `Slurred'"},
+         cannot},
+        {"tupled without count",
+         File(OneStave("Group\n\t1 Tupled 16\n: Minim 0 0\n", 1)),
+         {"Expected Group Tupled Count not found"},
+         cannot},
+        {"negative tupled length",
+         File(OneStave("Group\n\t1 Tupled -5 3\n: Minim 0 0\n", 1)),
+         {"Expected Group Tupled Length not found"},
+         cannot},
+        {"negative tupled count",
+         File(OneStave("Group\n\t1 Tupled 16 -1\n: Minim 0 0\n", 1)),
+         {"Expected Group Tupled Count not found"},
+         cannot},
+        {"unknown rest",
+         File(OneStave("Rest\n\tLong rest\n", 1)),
+         {"Unknown Rest Name `Long rest'"},
+         cannot},
+        {"rest at end of file",
+         kPreamble + OneStave("Rest", 1),
+         {"Unexpected EOF", "Unexpected EOF (expecting Rest Name segment)"},
+         cannot},
+        {"unknown clef",
+         File(OneStave("Clef\n\tClef Name Soprano\n", 1)),
+         {"Unknown Clef Name `Soprano'"},
+         cannot},
+        {"clef without Name",
+         File(OneStave("Clef\n\tClef Treble\n", 1)),
+         {"Wrong tag (expecting `Name', got `Treble')", "Expected Clef Name segment not found"},
+         cannot},
+        {"text without position",
+         File(OneStave("Text\n\tString a\n\tPlace 1\n", 1)),
+         {"Expected Text Position segment not found"},
+         cannot},
+        {"zero numerator",
+         File(OneStave("TimeSignature\n\tIndication 0 4\n", 1)),
+         {"First argument of Indication lost or corrupted"},
+         cannot},
+        {"zero denominator",
+         File(OneStave("TimeSignature\n\tIndication 4 0\n", 1)),
+         {"Second argument of Indication lost or corrupted"},
+         cannot},
+        {"denominator above 64",
+         File(OneStave("TimeSignature\n\tIndication 4 128\n", 1)),
+         {"Second argument of Indication lost or corrupted"},
+         cannot},
+        {"metronome without setting",
+         File(OneStave("Metronome\n\tMinim fast\n", 1)),
+         {"Syntax Error (expecting unsigned int)", "Couldn't read Metronome Setting segment"},
+         cannot},
+        {"unexpected tag after staves",
+         File(OneStave("", 0), "\nFin\n"),
+         {"Unexpected tag `Fin' (expecting `Bar')"},
+         cannot},
+        {"bar style without number",
+         File(OneStave("", 0), "\nBar x\n"),
+         {"Couldn't read Bar Style number segment"},
+         cannot},
+        {"bar style marker",
+         File(OneStave("", 0), "\nBar 0 during with Double\n"),
+         {"Unknown Bar Style discrimination marker"},
+         cannot},
+        {"bar style cut off",
+         File(OneStave("", 0), "\nBar 0 ends with"),
+         {"Bar Style segment partly missing or corrupted"},
+         cannot},
     };
     for (const FailCase& c : cases) {
         Score* score = ReadFromString(c.text);
@@ -373,7 +460,8 @@ TEST(NotationReader, ReportEntriesCarryTheOffsetAndAreJoinedByOneNewline) {
     const std::string text = kPreamble + OneStave("", 0);
     EXPECT_EQ(ReadFromString(text), nullptr);
     const std::string at = "[" + std::to_string(text.size()) + "]  ";
-    EXPECT_EQ(ReadErrorReport(), "\nRead Error Report\n\n" + at + "Unexpected EOF (expecting tag)\n" + at +
+    EXPECT_EQ(ReadErrorReport(), "\nRead Error Report\n\n" + at +
+                                     "Unexpected EOF (expecting tag)\n" + at +
                                      "End or Bar Style marker apparently missing\n\n");
     // A new read starts a new report.
     Score* score = ReadFromString(File(OneStave("", 0)));
@@ -384,7 +472,8 @@ TEST(NotationReader, ReportEntriesCarryTheOffsetAndAreJoinedByOneNewline) {
 
 TEST(NotationReader, AGroupInAGroupLeavesTheNextReadUnharmed) {
     EXPECT_EQ(ReadFromString(File(OneStave("Group\n\t1 Beamed\n\tGroup\n", 1))), nullptr);
-    Score* score = ReadFromString(File(OneStave("Group\n\t2 Ordinary\n\t: Minim 0 0\n\t: Minim 0 0\n", 1)));
+    Score* score =
+        ReadFromString(File(OneStave("Group\n\t2 Ordinary\n\t: Minim 0 0\n\t: Minim 0 0\n", 1)));
     ASSERT_NE(score, nullptr) << ReadErrorReport();
     EXPECT_EQ(Describe(score->staves[0]), "g0 c32 c32");
     DestroyScore(score, true);
@@ -393,16 +482,20 @@ TEST(NotationReader, AGroupInAGroupLeavesTheNextReadUnharmed) {
 TEST(NotationReader, OverlongTagsAndStringsAreCutAndConsumed) {
     const std::string longTag(300, 'x');
     const std::string longText(2000, 'y');
-    Score* score = ReadFromString(File(OneStave("Text\n\tString " + longText + "\n\tPosition 1\n", 1)));
+    Score* score =
+        ReadFromString(File(OneStave("Text\n\tString " + longText + "\n\tPosition 1\n", 1)));
     ASSERT_NE(score, nullptr) << ReadErrorReport();
-    EXPECT_EQ(std::string(static_cast<Text*>(ItemAt(score->staves[0]))->string), std::string(498, 'y'));
+    EXPECT_EQ(std::string(static_cast<Text*>(ItemAt(score->staves[0]))->string),
+              std::string(498, 'y'));
     DestroyScore(score, true);
     EXPECT_EQ(ReadFromString(File(OneStave(longTag + " 1\n", 1))), nullptr);
-    EXPECT_NE(ReadErrorReport().find("Unknown Item Discrimination Tag `" + std::string(49, 'x') + "'"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadErrorReport().find("Unknown Item Discrimination Tag `" + std::string(49, 'x') + "'"),
+        std::string::npos);
     // The rest of the long token is consumed, not read as the next token.
     EXPECT_EQ(ReadFromString(File(OneStave("Clef\n\tClef Name " + longTag + "\n", 1))), nullptr);
-    EXPECT_NE(ReadErrorReport().find("Unknown Clef Name `" + std::string(49, 'x') + "'"), std::string::npos);
+    EXPECT_NE(ReadErrorReport().find("Unknown Clef Name `" + std::string(49, 'x') + "'"),
+              std::string::npos);
 }
 
 TEST(NotationReader, ReadsFromAnOpenFileAndClosesIt) {

@@ -24,21 +24,35 @@ struct SplitCase {
 
 TEST(BarFormatting, SplitsAtBarLinesOnlyIntoExactDurations) {
     const SplitCase cases[] = {
-        {"minim 16 before the end", [] { return Stave({Note(4), Note(4), Note(4), Note(5)}); },
+        {"minim 16 before the end",
+         [] {
+             return Stave({Note(4), Note(4), Note(4), Note(5)});
+         },
          "c16 c16 c16 c16> c16<", "c16 c16 c16 c16 | c16"},
         {"dotted minim 16 before the end",
-         [] { return Stave({Note(4), Note(4), Note(4), Note(5, 4, 0, true)}); },
+         [] {
+             return Stave({Note(4), Note(4), Note(4), Note(5, 4, 0, true)});
+         },
          "c16 c16 c16 c16> c32<", "c16 c16 c16 c16 | c32"},
         {"semibreve 24 before the end stays whole",
-         [] { return Stave({Note(5), Note(3), Note(6), Note(4)}); }, "c32 c8 c64 c16",
-         "c32 c8 c64 | c16"},
+         [] {
+             return Stave({Note(5), Note(3), Note(6), Note(4)});
+         },
+         "c32 c8 c64 c16", "c32 c8 c64 | c16"},
         {"dotted crotchet rest 8 before the end",
-         [] { return Stave({Note(5), Note(4), Note(3), new Rest(4, true)}); },
+         [] {
+             return Stave({Note(5), Note(4), Note(3), new Rest(4, true)});
+         },
          "c32 c16 c8 r8> r16<", "c32 c16 c8 r8 | r16"},
         {"semibreve rest at 8 keeps its length",
-         [] { return Stave({Note(3), new Rest(6, false), Note(4)}); }, "c8 r64 c16", "c8 r64 | c16"},
+         [] {
+             return Stave({Note(3), new Rest(6, false), Note(4)});
+         },
+         "c8 r64 c16", "c8 r64 | c16"},
         {"dotted semibreve over three bars of 2/4",
-         [] { return Stave({new TimeSignature(2, 4), Note(6, 4, 0, true)}); },
+         [] {
+             return Stave({new TimeSignature(2, 4), Note(6, 4, 0, true)});
+         },
          "T c32> c32<> c32<", "i0 c32 | c32 | c32"},
         {"beamed group split between members",
          [] {
@@ -93,8 +107,8 @@ TEST(BarFormatting, RejoiningTakesAllPartsOfASplitTogether) {
         r->tiedForward = forward;
         return r;
     };
-    ListNode* list = Stave({part(6, false, false, true), part(4, true, true, true), part(3, false, true, false),
-                            Note(4)});
+    ListNode* list = Stave({part(6, false, false, true), part(4, true, true, true),
+                            part(3, false, true, false), Note(4)});
     ListNode* watched = NodeAt(list, 2);
     RejoinStave(&list, &watched);
     EXPECT_EQ(Describe(list), "r96 c16");
@@ -130,7 +144,8 @@ TEST(BarFormatting, TimeSignatureAfterNotesMovesToTheStartOfItsBar) {
     EXPECT_EQ(StaveBar(f.score, 0, 0)->timeSignature->barLength, 48u);
 
     // Several move in their own order, so the last one written stays the one in force.
-    Formatted two(Stave({Note(4), new TimeSignature(3, 4), new TimeSignature(2, 4), Note(4), Note(4)}));
+    Formatted two(
+        Stave({Note(4), new TimeSignature(3, 4), new TimeSignature(2, 4), Note(4), Note(4)}));
     EXPECT_EQ(two.items(), "T T c16 c16 c16");
     EXPECT_EQ(static_cast<TimeSignature*>(ItemAt(two.list()))->numerator, 3);
     EXPECT_EQ(StaveBar(two.score, 0, 0)->timeSignature->numerator, 2);
@@ -138,8 +153,8 @@ TEST(BarFormatting, TimeSignatureAfterNotesMovesToTheStartOfItsBar) {
 }
 
 TEST(BarFormatting, TimeSignatureAfterALeadingClefWaitsForTheNextBar) {
-    Formatted f(Stave({new TimeSignature(4, 4), new Clef(3), Note(5), new TimeSignature(3, 4), Note(5),
-                       Note(4), Note(4), Note(4)}));
+    Formatted f(Stave({new TimeSignature(4, 4), new Clef(3), Note(5), new TimeSignature(3, 4),
+                       Note(5), Note(4), Note(4), Note(4)}));
     EXPECT_EQ(f.items(), "T C c32 T c32 c16 c16 c16");
     EXPECT_EQ(f.bars(), "i0 i0 c32 i0 c32 | c16 c16 c16");
     EXPECT_EQ(StaveBar(f.score, 0, 1)->timeSignature->barLength, 48u);
@@ -147,7 +162,8 @@ TEST(BarFormatting, TimeSignatureAfterALeadingClefWaitsForTheNextBar) {
 }
 
 TEST(BarFormatting, TimeSignatureNeverSeparatesTheTwoPartsOfASplitNote) {
-    Formatted f(Stave({Note(4), Note(4), Note(4), Note(5), Note(4), new TimeSignature(2, 4), Note(4)}));
+    Formatted f(
+        Stave({Note(4), Note(4), Note(4), Note(5), Note(4), new TimeSignature(2, 4), Note(4)}));
     EXPECT_EQ(f.items(), "c16 c16 c16 c16> c16< c16 T c16");
     RejoinStave(&f.score->staves[0]);
     EXPECT_EQ(f.items(), "c16 c16 c16 c32 c16 T c16");
@@ -183,7 +199,11 @@ TEST(Accidentals, HeadsShowWhatTheKeyAndTheBarSoFarRequire) {
         {"G major F, F sharp, F sharp", 13, {{1, 0, 0}, {1, 1, 0}, {1, 1, 0}}, {4, 1, 0}, 4},
         {"G major F flat", 13, {{1, 2, 0}}, {6}, 9},
         {"octaves share a step class", 13, {{8, 0, 0}, {-6, 0, 0}}, {4, 0}, 4},
-        {"C major sharp then natural then plain", 4, {{0, 1, 0}, {0, 4, 0}, {0, 0, 0}}, {1, 4, 0}, 4},
+        {"C major sharp then natural then plain",
+         4,
+         {{0, 1, 0}, {0, 4, 0}, {0, 0, 0}},
+         {1, 4, 0},
+         4},
         {"flat key marks B", 11, {{4, 0, 0}, {4, 2, 0}}, {4, 2}, 4},
         {"pitches far below the staff", 14, {{-32000, 0, 0}, {-32768, 3, 0}}, {4, 7}, 4},
         {"undefined bits mean nothing", 4, {{2, 0x71, 0}}, {1}, 4},
@@ -252,7 +272,7 @@ TEST(Score, StavesShareOneBarListAsLongAsTheLongestStave) {
 
 struct BeamCase {
     const char* name;
-    int n, d;  // 0/0: no time signature
+    int n, d;           // 0/0: no time signature
     const char* notes;  // q quaver, s semiquaver, c crotchet, r quaver rest
     const char* expected;
 };
@@ -271,7 +291,7 @@ TEST(AutoBeam, GroupsFollowTheTimeSignature) {
     for (const BeamCase& c : cases) {
         ListNode* list = nullptr;
         for (const char* p = c.notes; *p; ++p) {
-            Item* item = *p == 'q' ? static_cast<Item*>(Note(3))
+            Item* item = *p == 'q'   ? static_cast<Item*>(Note(3))
                          : *p == 's' ? static_cast<Item*>(Note(2))
                          : *p == 'c' ? static_cast<Item*>(Note(4))
                                      : static_cast<Item*>(new Rest(3, false));

@@ -47,24 +47,31 @@ inline std::string Meta(int type, const std::string& data) {
 }
 
 // A note as its note-on and note-off.
-inline std::vector<Event> Sound(std::uint32_t time, int note, std::uint32_t duration, int channel = 0) {
-    return {{time, Bytes({0x90 | channel, note, 100})}, {time + duration, Bytes({0x80 | channel, note, 64})}};
+inline std::vector<Event> Sound(std::uint32_t time, int note, std::uint32_t duration,
+                                int channel = 0) {
+    return {{time, Bytes({0x90 | channel, note, 100})},
+            {time + duration, Bytes({0x80 | channel, note, 64})}};
 }
-inline Event Tempo(std::uint32_t time, std::uint32_t microseconds) { return {time, Meta(0x51, Be(microseconds, 3))}; }
+inline Event Tempo(std::uint32_t time, std::uint32_t microseconds) {
+    return {time, Meta(0x51, Be(microseconds, 3))};
+}
 inline Event TimeSig(std::uint32_t time, int numerator, int power) {
     return {time, Meta(0x58, Bytes({numerator, power, 24, 8}))};
 }
 inline Event KeySig(std::uint32_t time, int sharpsOrFlats, int minor = 0) {
     return {time, Meta(0x59, Bytes({sharpsOrFlats & 0xFF, minor}))};
 }
-inline Event Name(std::uint32_t time, const std::string& name) { return {time, Meta(0x03, name)}; }
+inline Event Name(std::uint32_t time, const std::string& name) {
+    return {time, Meta(0x03, name)};
+}
 inline Event TextEvent(std::uint32_t time, const std::string& text, int type = 0x01) {
     return {time, Meta(type, text)};
 }
 
 // Events in time order (stable), with an end-of-track after the last.
 inline std::string Track(std::vector<Event> events) {
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.time < b.time; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.time < b.time; });
     std::string body;
     std::uint32_t last = 0;
     for (const Event& e : events) {
@@ -81,7 +88,8 @@ inline std::vector<Event> Join(std::initializer_list<std::vector<Event>> parts) 
     return out;
 }
 
-inline std::string File(int format, int division, const std::vector<std::string>& tracks, int declaredTracks = -1) {
+inline std::string File(int format, int division, const std::vector<std::string>& tracks,
+                        int declaredTracks = -1) {
     const int count = declaredTracks >= 0 ? declaredTracks : static_cast<int>(tracks.size());
     std::string out = "MThd" + Be(6, 4) + Be(format, 2) + Be(count, 2) + Be(division, 2);
     for (const std::string& t : tracks) out += t;
@@ -118,7 +126,8 @@ inline ReadFile ReadBack(const std::string& name) {
             ReadEvent r{e->time, e->status, 0, 0, 0, 0, {}};
             if (e->status == MIDI_META) {
                 r.metaType = e->metaType;
-                r.text.assign(reinterpret_cast<const char*>(e->data), static_cast<std::size_t>(e->length));
+                r.text.assign(reinterpret_cast<const char*>(e->data),
+                              static_cast<std::size_t>(e->length));
             } else {
                 r.data1 = e->data1;
                 r.data2 = e->data2;
@@ -139,8 +148,8 @@ inline std::string NotesOf(const std::vector<ReadEvent>& track) {
     for (const ReadEvent& e : track) {
         if ((e.status & 0xF0) != 0x90) continue;
         if (!out.empty()) out += ' ';
-        out += std::to_string(e.time) + ":" + std::to_string(e.data1) + "/" + std::to_string(e.duration) + "@" +
-               std::to_string(e.data2);
+        out += std::to_string(e.time) + ":" + std::to_string(e.data1) + "/" +
+               std::to_string(e.duration) + "@" + std::to_string(e.data2);
     }
     return out;
 }
@@ -149,18 +158,29 @@ inline std::string NotesOf(const std::vector<ReadEvent>& track) {
 inline std::string MetasOf(const std::vector<ReadEvent>& track) {
     std::string out;
     for (const ReadEvent& e : track) {
-        if (e.status != MIDI_META || e.metaType == META_TRACK_NAME || e.metaType == META_END_OF_TRACK) continue;
+        if (e.status != MIDI_META || e.metaType == META_TRACK_NAME ||
+            e.metaType == META_END_OF_TRACK)
+            continue;
         if (!out.empty()) out += ' ';
         out += std::to_string(e.time) + ":";
         const auto* d = reinterpret_cast<const unsigned char*>(e.text.data());
         switch (e.metaType) {
-            case META_TEMPO: out += "tempo" + std::to_string(60000000 / (d[0] * 65536 + d[1] * 256 + d[2])); break;
-            case META_TIME_SIGNATURE: out += "time" + std::to_string(d[0]) + "/" + std::to_string(1 << d[1]); break;
-            case META_KEY_SIGNATURE:
-                out += "key" + std::to_string(static_cast<signed char>(d[0])) + "," + std::to_string(d[1]);
+            case META_TEMPO:
+                out += "tempo" + std::to_string(60000000 / (d[0] * 65536 + d[1] * 256 + d[2]));
                 break;
-            case META_TEXT: out += "text " + e.text; break;
-            default: out += "meta" + std::to_string(e.metaType); break;
+            case META_TIME_SIGNATURE:
+                out += "time" + std::to_string(d[0]) + "/" + std::to_string(1 << d[1]);
+                break;
+            case META_KEY_SIGNATURE:
+                out += "key" + std::to_string(static_cast<signed char>(d[0])) + "," +
+                       std::to_string(d[1]);
+                break;
+            case META_TEXT:
+                out += "text " + e.text;
+                break;
+            default:
+                out += "meta" + std::to_string(e.metaType);
+                break;
         }
     }
     return out;
@@ -179,10 +199,11 @@ protected:
         char pattern[] = "/tmp/vell-convert-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
-        vell::testing::SetMessageBoxHook([this](HWND, const std::string& text, const std::string&, UINT) {
-            boxes.push_back(text);
-            return IDOK;
-        });
+        vell::testing::SetMessageBoxHook(
+            [this](HWND, const std::string& text, const std::string&, UINT) {
+                boxes.push_back(text);
+                return IDOK;
+            });
         vell::testing::TakeBeeps();
     }
     void TearDown() override {

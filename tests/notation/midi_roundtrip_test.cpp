@@ -41,14 +41,21 @@ std::string Marks(ListNode* stave) {
         Item* item = ItemAt(n);
         std::string word;
         switch (item->Kind()) {
-            case ItemKind::Metronome: word = "M" + std::to_string(static_cast<Metronome*>(item)->setting); break;
-            case ItemKind::Key: word = "K" + std::to_string(static_cast<Key*>(item)->key); break;
+            case ItemKind::Metronome:
+                word = "M" + std::to_string(static_cast<Metronome*>(item)->setting);
+                break;
+            case ItemKind::Key:
+                word = "K" + std::to_string(static_cast<Key*>(item)->key);
+                break;
             case ItemKind::TimeSignature:
                 word = "T" + std::to_string(static_cast<TimeSignature*>(item)->numerator) + "/" +
                        std::to_string(static_cast<TimeSignature*>(item)->denominator);
                 break;
-            case ItemKind::Text: word = std::string("X") + static_cast<Text*>(item)->string; break;
-            default: continue;
+            case ItemKind::Text:
+                word = std::string("X") + static_cast<Text*>(item)->string;
+                break;
+            default:
+                continue;
         }
         out += (out.empty() ? "" : " ") + word;
     }
@@ -59,13 +66,13 @@ class MidiRoundTripTest : public MidiConversionTest {};
 
 TEST_F(MidiRoundTripTest, ExportedScoresImportWithTheSameNotesRestsAndMarks) {
     ListNode* lists[3] = {
-        Stave({new Clef(0), new Key(10), new TimeSignature(3, 4), new Metronome(4, false, 96), Note(4, 0),
-               NewChord(4, false, {{-2, 0, 0}, {2, 0, 0}, {5, 0, 0}}, 0x04), new Rest(4, false), Note(5, 1),
-               Note(4, 3, ACCIDENTAL_FLAT), new Text("rit.", TEXT_BELOW_ITALIC), Note(3, 2), Note(3, 1),
-               Note(5, 0, 0, true)}),
+        Stave({new Clef(0), new Key(10), new TimeSignature(3, 4), new Metronome(4, false, 96),
+               Note(4, 0), NewChord(4, false, {{-2, 0, 0}, {2, 0, 0}, {5, 0, 0}}, 0x04),
+               new Rest(4, false), Note(5, 1), Note(4, 3, ACCIDENTAL_FLAT),
+               new Text("rit.", TEXT_BELOW_ITALIC), Note(3, 2), Note(3, 1), Note(5, 0, 0, true)}),
         Stave({new Clef(3), Note(5, 0), Note(4, 2), new Rest(4, false), Note(5, -1), Note(4, 4)}),
-        Stave({new Clef(2), Note(4, 7), Note(4, 5), Note(4, 4, ACCIDENTAL_SHARP), new Rest(3, false), Note(3, 6),
-               Note(4, 5), Note(4, 7), Note(4, 8)}),
+        Stave({new Clef(2), Note(4, 7), Note(4, 5), Note(4, 4, ACCIDENTAL_SHARP),
+               new Rest(3, false), Note(3, 6), Note(4, 5), Note(4, 7), Note(4, 8)}),
     };
     Score* score = CreateScore(3, lists);
     SetStaveName(score, 0, "Oboe");
@@ -106,7 +113,8 @@ TEST_F(MidiRoundTripTest, ExportedScoresImportWithTheSameNotesRestsAndMarks) {
         // Velocities are not kept by notation; everything else is.
         std::string a = NotesOf(first.tracks[t]), b = NotesOf(again.tracks[t]);
         for (std::string* s : {&a, &b})
-            for (std::size_t at; (at = s->find("@100")) != std::string::npos;) s->replace(at, 4, "@64");
+            for (std::size_t at; (at = s->find("@100")) != std::string::npos;)
+                s->replace(at, 4, "@64");
         EXPECT_EQ(b, a) << "track " << t;
     }
     DestroyScore(back, true);
@@ -116,7 +124,8 @@ TEST_F(MidiRoundTripTest, TupletsComeBackInTimeOnTheFinestGrid) {
     ListNode* stave = Stave({Note(3, 0), Note(3, 1), Note(3, 2), Note(4, 3), Note(5, 4)});
     stave = GroupRange(stave, GROUP_TUPLED, 0, 2);
     static_cast<Group*>(ItemAt(stave))->tupledLength = 16;
-    ListNode* lists[2] = {Stave({new TimeSignature(2, 4), new Metronome(4, true, 60), Note(6, 0)}), stave};
+    ListNode* lists[2] = {Stave({new TimeSignature(2, 4), new Metronome(4, true, 60), Note(6, 0)}),
+                          stave};
     Score* score = CreateScore(2, lists);
     const std::string name = Path("tuplets.mid");
     ASSERT_TRUE(ExportScoreToMidi(score, name.c_str(), "Tuplets"));
@@ -141,7 +150,9 @@ bool HasMidiExtension(const std::string& name) {
     return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".mid") == 0;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 class ConvertToolTest : public MidiConversionTest {};
 
@@ -161,8 +172,9 @@ TEST_F(ConvertToolTest, EveryReadableCorpusFileImportsSavesAndReadsBack) {
         const ToolRun convert = RunTool("convert '" + corpus + "/" + name + "' '" + out + "'");
         if (convert.status == 1) {
             // Refused: said why, and left nothing behind.
-            EXPECT_TRUE(Contains(convert.output, "doesn't seem to be a standard MIDI file.") ||
-                        Contains(convert.output, "Sorry, I can't read sequential-track MIDI files."))
+            EXPECT_TRUE(
+                Contains(convert.output, "doesn't seem to be a standard MIDI file.") ||
+                Contains(convert.output, "Sorry, I can't read sequential-track MIDI files."))
                 << name << ": " << convert.output;
             EXPECT_NE(access(out.c_str(), F_OK), 0) << name;
             continue;
@@ -180,7 +192,8 @@ TEST_F(ConvertToolTest, EveryReadableCorpusFileImportsSavesAndReadsBack) {
 }
 
 TEST_F(ConvertToolTest, ConvertExportsAndImportsByTheExtensionsAndRefusesClearly) {
-    ListNode* lists[1] = {Stave({new Metronome(4, false, 100), Note(4, -2), Note(4, 0), Note(5, 2)})};
+    ListNode* lists[1] = {
+        Stave({new Metronome(4, false, 100), Note(4, -2), Note(4, 0), Note(5, 2)})};
     Score* score = CreateScore(1, lists);
     SetStaveName(score, 0, "Piano");
     Save("in.vlm", WriteToString(score));
@@ -204,13 +217,16 @@ TEST_F(ConvertToolTest, ConvertExportsAndImportsByTheExtensionsAndRefusesClearly
     Save("keep.vlm", "keep me");
     run = RunTool("convert " + Path("two.mid") + " " + Path("keep.vlm"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.output, "Sorry, I can't read sequential-track MIDI files.")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Sorry, I can't read sequential-track MIDI files."))
+        << run.output;
     std::ifstream kept(Path("keep.vlm"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
 
     run = RunTool("convert " + Path("in.vlm") + " " + Path("no/dir/out.mid"));
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.output, "Sorry, I can't open `" + Path("no/dir/out.mid") + "' for writing.")) << run.output;
+    EXPECT_TRUE(
+        Contains(run.output, "Sorry, I can't open `" + Path("no/dir/out.mid") + "' for writing."))
+        << run.output;
 
     for (const char* bad : {"", "one.mid", "a.mid b.mid", "a.vlm b.vlm", "--position 7 a.mid b.vlm",
                             "--duration a.mid b.vlm", "a.mid b.vlm c.vlm"})

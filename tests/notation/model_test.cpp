@@ -21,8 +21,8 @@ TEST(Duration, ForLengthAllowsAnEighthOverAndTriesDottedFirst) {
         std::uint32_t length;
         int type;
         bool dotted;
-    } cases[] = {{70, 6, false}, {14, 3, true}, {1, 0, true}, {0, 0, false},
-                 {96, 6, true},  {48, 5, true}, {16, 4, false}, {40, 5, false}, {56, 5, true}};
+    } cases[] = {{70, 6, false}, {14, 3, true},  {1, 0, true},   {0, 0, false}, {96, 6, true},
+                 {48, 5, true},  {16, 4, false}, {40, 5, false}, {56, 5, true}};
     for (const Case& c : cases) {
         const Duration d = DurationForLength(c.length);
         EXPECT_EQ(d.type, c.type) << c.length;
@@ -34,18 +34,29 @@ TEST(Duration, BarLengthTerminatesForEveryDenominator) {
     struct Case {
         int n, d;
         std::uint32_t length;
-    } cases[] = {{4, 4, 64}, {6, 8, 48}, {3, 2, 96}, {3, 3, 96}, {1, 64, 1},
-                 {2, 128, 1}, {4, 0, 256}, {0, 4, 0}, {-3, 4, 0}, {5, -2, 320}};
-    for (const Case& c : cases) EXPECT_EQ(TimeSignatureBarLength(c.n, c.d), c.length) << c.n << "/" << c.d;
+    } cases[] = {{4, 4, 64},  {6, 8, 48},  {3, 2, 96}, {3, 3, 96}, {1, 64, 1},
+                 {2, 128, 1}, {4, 0, 256}, {0, 4, 0},  {-3, 4, 0}, {5, -2, 320}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TimeSignatureBarLength(c.n, c.d), c.length) << c.n << "/" << c.d;
 }
 
 TEST(Pitch, MidiNotesFollowClefAndAccidentals) {
     struct Case {
         int pitch, accidentals, clef, note;
     } cases[] = {
-        {0, 0, 0, 64},  {8, 0, 0, 77},  {2, 0, 3, 43},  {-3, 0, 3, 35}, {8, 2, 0, 76},
-        {8, 1, 0, 78},  {8, 4, 0, 77},  {5, 0, 0, 72},  {7, 0, 0, 76},  {-7, 0, 0, 52},
-        {0, 0, 1, 52},  {0, 0, 2, 52},  {-32768, 0, 0, 12 * (5 - 4682 + 1) + 2},
+        {0, 0, 0, 64},
+        {8, 0, 0, 77},
+        {2, 0, 3, 43},
+        {-3, 0, 3, 35},
+        {8, 2, 0, 76},
+        {8, 1, 0, 78},
+        {8, 4, 0, 77},
+        {5, 0, 0, 72},
+        {7, 0, 0, 76},
+        {-7, 0, 0, 52},
+        {0, 0, 1, 52},
+        {0, 0, 2, 52},
+        {-32768, 0, 0, 12 * (5 - 4682 + 1) + 2},
         {32767, 0, 3, 12 * (5 + 4681 - 2) + 4},
     };
     for (const Case& c : cases) {
@@ -171,7 +182,9 @@ public:
     void Blit(HANDLE, int, int, int, int, int, int) override {}
     void TextOut(int, int, int, const char*, int) override {}
     int TextAscent(int) override { return 18; }
-    int TextExtent(int style, const char*, int length) override { return style == 6 ? 11 * length : 0; }
+    int TextExtent(int style, const char*, int length) override {
+        return style == 6 ? 11 * length : 0;
+    }
     int BitmapWidth(HANDLE bitmap) override { return static_cast<int>(bitmap) % 100; }
 };
 

@@ -56,14 +56,30 @@ inline std::string Describe(ListNode* list) {
         Item* item = ItemAt(n);
         if (!out.empty()) out += ' ';
         switch (item->Kind()) {
-            case ItemKind::Chord: out += "c" + std::to_string(item->Length()); break;
-            case ItemKind::Rest: out += "r" + std::to_string(item->Length()); break;
-            case ItemKind::Group: out += "g" + std::to_string(static_cast<Group*>(item)->type); break;
-            case ItemKind::Key: out += "K"; break;
-            case ItemKind::Clef: out += "C"; break;
-            case ItemKind::TimeSignature: out += "T"; break;
-            case ItemKind::Metronome: out += "M"; break;
-            default: out += "X"; break;
+            case ItemKind::Chord:
+                out += "c" + std::to_string(item->Length());
+                break;
+            case ItemKind::Rest:
+                out += "r" + std::to_string(item->Length());
+                break;
+            case ItemKind::Group:
+                out += "g" + std::to_string(static_cast<Group*>(item)->type);
+                break;
+            case ItemKind::Key:
+                out += "K";
+                break;
+            case ItemKind::Clef:
+                out += "C";
+                break;
+            case ItemKind::TimeSignature:
+                out += "T";
+                break;
+            case ItemKind::Metronome:
+                out += "M";
+                break;
+            default:
+                out += "X";
+                break;
         }
         if (item->IsTimed()) {
             auto* timed = static_cast<TimedItem*>(item);
@@ -85,7 +101,9 @@ inline std::string DescribeBars(Score* score, int stave) {
         for (ListNode* n = bar->first; n; n = NextTopLevel(n)) {
             Item* item = ItemAt(n);
             if (!words.empty()) words += ' ';
-            words += item->Kind() == ItemKind::Rest ? "r" : item->Kind() == ItemKind::Chord ? "c" : "i";
+            words += item->Kind() == ItemKind::Rest    ? "r"
+                     : item->Kind() == ItemKind::Chord ? "c"
+                                                       : "i";
             words += std::to_string(item->Length());
             ListNode* end = n;
             if (item->Kind() == ItemKind::Group) end = static_cast<Group*>(item)->last;
@@ -96,7 +114,9 @@ inline std::string DescribeBars(Score* score, int stave) {
     return out;
 }
 
-inline std::string WriteToString(Score* score) { return NotationFileText(score); }
+inline std::string WriteToString(Score* score) {
+    return NotationFileText(score);
+}
 
 inline Score* ReadFromString(const std::string& text) {
     return ReadScoreFromText(text.data(), text.size());
@@ -123,7 +143,8 @@ inline ToolRun RunTool(const std::string& arguments) {
     std::FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, n);
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }

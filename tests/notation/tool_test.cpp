@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,9 +45,11 @@ TEST_F(ToolTest, CheckSummarisesAWrittenScoreAndFormatWritesItBackUnchanged) {
     const ToolRun check = RunTool("check " + Path("in.vlm"));
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_NE(check.output.find(": 2 staves, 2 bars\n"), std::string::npos) << check.output;
-    EXPECT_NE(check.output.find("stave 0 \"Stave 0\": 5 items (7 with group members), 2 bars"), std::string::npos)
+    EXPECT_NE(check.output.find("stave 0 \"Stave 0\": 5 items (7 with group members), 2 bars"),
+              std::string::npos)
         << check.output;
-    EXPECT_NE(check.output.find("stave 1 \"Cello\": 2 items (2 with group members), 1 bar\n"), std::string::npos)
+    EXPECT_NE(check.output.find("stave 1 \"Cello\": 2 items (2 with group members), 1 bar\n"),
+              std::string::npos)
         << check.output;
 
     const ToolRun format = RunTool("format " + Path("in.vlm") + " " + Path("out.vlm"));
@@ -57,12 +58,15 @@ TEST_F(ToolTest, CheckSummarisesAWrittenScoreAndFormatWritesItBackUnchanged) {
 }
 
 TEST_F(ToolTest, BadFilesGiveTheReportAndLeaveTheOutputAlone) {
-    Save(Path("bad.vlm"), "#!Vellumtide\n#\n#  Musical Notation File\n#\n\nStaves 1\nName A\nItems 1\nRest\n\tLong rest\n");
+    Save(Path("bad.vlm"),
+         "#!Vellumtide\n#\n#  Musical Notation File\n#\n\nStaves 1\nName A\nItems 1\nRest\n\tLong "
+         "rest\n");
     Save(Path("out.vlm"), "keep me");
     const ToolRun check = RunTool("check " + Path("bad.vlm"));
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.output.find("Read Error Report"), std::string::npos) << check.output;
-    EXPECT_NE(check.output.find("Unknown Rest Name `Long rest'"), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find("Unknown Rest Name `Long rest'"), std::string::npos)
+        << check.output;
     EXPECT_NE(check.output.find("Cannot load file, sorry."), std::string::npos) << check.output;
 
     const ToolRun format = RunTool("format " + Path("bad.vlm") + " " + Path("out.vlm"));
@@ -72,7 +76,8 @@ TEST_F(ToolTest, BadFilesGiveTheReportAndLeaveTheOutputAlone) {
     Save(Path("text.txt"), "hello\n");
     const ToolRun notNotation = RunTool("check " + Path("text.txt"));
     EXPECT_EQ(notNotation.status, 1);
-    EXPECT_NE(notNotation.output.find("File is not a Vellumtide notation file."), std::string::npos);
+    EXPECT_NE(notNotation.output.find("File is not a Vellumtide notation file."),
+              std::string::npos);
     EXPECT_EQ(RunTool("check " + Path("missing.vlm")).status, 1);
     EXPECT_EQ(RunTool("check").status, 2);
 }

@@ -13,14 +13,16 @@
 
 namespace {
 
-const unsigned char kFragment[] = {0x60, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x3C, 0x64, 0x60, 0x00, 0x00, 0x00};
+const unsigned char kFragment[] = {0x60, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                   0x90, 0x3C, 0x64, 0x60, 0x00, 0x00, 0x00};
 
 HWND MakeWindow() {
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "ClipboardPeer";
     RegisterClass(&wc);
-    return CreateWindow("ClipboardPeer", "Peer", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0, nullptr);
+    return CreateWindow("ClipboardPeer", "Peer", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, 0, 0, 0,
+                        nullptr);
 }
 
 HGLOBAL Block(const void* bytes, std::size_t size) {
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
         GlobalUnlock(text);
         BITMAP bitmap{};
         if (GetObject(GetClipboardData(CF_BITMAP), sizeof bitmap, &bitmap))
-            std::printf("|%dx%d", static_cast<int>(bitmap.bmWidth), static_cast<int>(bitmap.bmHeight));
+            std::printf("|%dx%d", static_cast<int>(bitmap.bmWidth),
+                        static_cast<int>(bitmap.bmHeight));
         CloseClipboard();
         return 0;
     }

@@ -1,8 +1,7 @@
 // The clipboard: opening, owners, rendering, the viewer chain, and exchange with a
 // second program through a real X server.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -58,9 +57,11 @@ LRESULT ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROYCLIPBOARD:
         case WM_RENDERFORMAT:
             seen.push_back({window, message, wParam, lParam});
-            if (message == WM_RENDERFORMAT) SetClipboardData(static_cast<UINT>(wParam), Block("rendered late"));
+            if (message == WM_RENDERFORMAT)
+                SetClipboardData(static_cast<UINT>(wParam), Block("rendered late"));
             return 0;
-        default: return DefWindowProc(window, message, wParam, lParam);
+        default:
+            return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -77,7 +78,9 @@ protected:
         wc.lpfnWndProc = ViewerProc;
         wc.lpszClassName = "DlgClipboardTest";
         RegisterClass(&wc);
-        for (HWND& w : windows) w = CreateWindow("DlgClipboardTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, 0, 0, 0, nullptr);
+        for (HWND& w : windows)
+            w = CreateWindow("DlgClipboardTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, 0, 0, 0,
+                             nullptr);
         seen.clear();
         fragment = RegisterClipboardFormat("Vellumtide MIDI fragment");
     }
@@ -141,7 +144,8 @@ TEST_F(ClipboardTest, ABitmapIsKeptByHandleAndFreedWhenEmptied) {
     EmptyClipboard();
     CloseClipboard();
     BITMAP info{};
-    EXPECT_EQ(GetObject(bitmap, sizeof info, &info), 0) << "the clipboard deleted the bitmap it owned";
+    EXPECT_EQ(GetObject(bitmap, sizeof info, &info), 0)
+        << "the clipboard deleted the bitmap it owned";
 }
 
 TEST_F(ClipboardTest, APromisedFormatIsRenderedByItsOwnerWhenAskedFor) {
@@ -195,7 +199,8 @@ std::string FindProgram(const char* name) {
     std::size_t start = 0;
     while (start <= dirs.size()) {
         const std::size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
         if (end == std::string::npos) break;
         start = end + 1;
@@ -266,7 +271,8 @@ TEST(ClipboardBetweenPrograms, ASecondProgramReadsWhatTheFirstPut) {
         const int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) dup2(devnull, 2);
         const std::string fd = std::to_string(fds[1]);
-        execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+        execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

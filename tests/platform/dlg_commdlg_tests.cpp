@@ -17,7 +17,8 @@ namespace {
 
 TEST(MessageBoxScript, AnswersInOrderThenWithTheDefaultButtonAndRecordsEachBox) {
     vell::testing::ScriptMessageBoxes({IDNO});
-    EXPECT_EQ(MessageBox(0, "Save song.vlm before closing?", "", MB_YESNOCANCEL | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(MessageBox(0, "Save song.vlm before closing?", "", MB_YESNOCANCEL | MB_ICONQUESTION),
+              IDNO);
     struct Case {
         UINT flags;
         int answer;
@@ -28,7 +29,8 @@ TEST(MessageBoxScript, AnswersInOrderThenWithTheDefaultButtonAndRecordsEachBox) 
         {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
         {MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL, IDOK},
     };
-    for (const Case& c : defaults) EXPECT_EQ(MessageBox(0, "x", "Error!", c.flags), c.answer) << c.flags;
+    for (const Case& c : defaults)
+        EXPECT_EQ(MessageBox(0, "x", "Error!", c.flags), c.answer) << c.flags;
     EXPECT_EQ(MessageBox(0, "File failed to load", nullptr, MB_OK), IDOK);
 
     const auto& calls = vell::testing::MessageBoxCalls();
@@ -74,12 +76,13 @@ protected:
     // Answers the names in turn, then Cancel.
     void Answer(std::vector<std::string> names) {
         auto queue = std::make_shared<std::vector<std::string>>(std::move(names));
-        vell::testing::SetFileDialogHook([queue](const vell::testing::FileDialogCall&) -> std::optional<std::string> {
-            if (queue->empty()) return std::nullopt;
-            std::string next = queue->front();
-            queue->erase(queue->begin());
-            return next;
-        });
+        vell::testing::SetFileDialogHook(
+            [queue](const vell::testing::FileDialogCall&) -> std::optional<std::string> {
+                if (queue->empty()) return std::nullopt;
+                std::string next = queue->front();
+                queue->erase(queue->begin());
+                return next;
+            });
     }
     OPENFILENAME Record(char* buffer, DWORD size, DWORD flags, LPCSTR title) {
         OPENFILENAME ofn{};
@@ -126,8 +129,10 @@ TEST_F(FileDialogTest, SaveAsksBeforeReplacingEvenThroughTheOpenCall) {
         OPENFILENAME ofn = Record(buffer, sizeof buffer, 0x0806, "Save File as");
         ASSERT_TRUE(throughOpen ? GetOpenFileName(&ofn) : GetSaveFileName(&ofn));
         EXPECT_EQ(std::string(buffer), (dir / "song.vlm").string());
-        ASSERT_EQ(vell::testing::MessageBoxCalls().size(), 2u) << "No sends the user back; Yes replaces";
-        EXPECT_NE(vell::testing::MessageBoxCalls()[0].text.find("already exists"), std::string::npos);
+        ASSERT_EQ(vell::testing::MessageBoxCalls().size(), 2u)
+            << "No sends the user back; Yes replaces";
+        EXPECT_NE(vell::testing::MessageBoxCalls()[0].text.find("already exists"),
+                  std::string::npos);
         EXPECT_TRUE(vell::testing::FileDialogCalls().back().save);
     }
     // A new name needs no question; the default extension is added.

@@ -28,10 +28,27 @@ const DialogItemTemplate kItems[] = {
     {"SCROLLBAR", "", kBar, SBS_VERT, 160, 4, 8, 60},
     {"STATIC", "Patterns:", kLabel, SS_LEFT, 10, 12, 60, 8},
 };
-const DialogTemplate kTemplate{WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, "Store Pattern", 18, 18, 169, 184,
-                               "MS Sans Serif", 8, kItems, static_cast<int>(std::size(kItems))};
-const DialogTemplate kModelessTemplate{WS_CAPTION | WS_VISIBLE, "Vellumtide Mixer", 0, 0, 169, 184, nullptr, 0,
-                                       kItems, static_cast<int>(std::size(kItems)), "DlgTestDefaultDialog"};
+const DialogTemplate kTemplate{WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                               "Store Pattern",
+                               18,
+                               18,
+                               169,
+                               184,
+                               "MS Sans Serif",
+                               8,
+                               kItems,
+                               static_cast<int>(std::size(kItems))};
+const DialogTemplate kModelessTemplate{WS_CAPTION | WS_VISIBLE,
+                                       "Vellumtide Mixer",
+                                       0,
+                                       0,
+                                       169,
+                                       184,
+                                       nullptr,
+                                       0,
+                                       kItems,
+                                       static_cast<int>(std::size(kItems)),
+                                       "DlgTestDefaultDialog"};
 const DialogItemTemplate kBadItems[] = {{"NOSUCHCLASS", "", 1, 0, 0, 0, 10, 10}};
 const DialogTemplate kBrokenTemplate{WS_CAPTION, "Broken", 0, 0, 50, 50, nullptr, 0, kBadItems, 1};
 
@@ -53,12 +70,14 @@ LRESULT TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_COMMAND:
         case WM_VSCROLL:
             seen.push_back({message, wParam, lParam});
-            if (message == WM_COMMAND && (wParam == IDOK || wParam == 10002)) EndDialog(dialog, wParam == IDOK ? 10001 : 10002);
+            if (message == WM_COMMAND && (wParam == IDOK || wParam == 10002))
+                EndDialog(dialog, wParam == IDOK ? 10001 : 10002);
             return 1;
         case WM_DRAWITEM:
             drawn.push_back(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return 1;
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -100,23 +119,28 @@ protected:
         vell::testing::SetDialogInitHook([body](HWND dialog, int id) {
             if (id != kDialog) return;
             body(dialog);
-            if (::testing::Test::HasFailure()) EndDialog(dialog, -2);  // never leave the loop running
+            if (::testing::Test::HasFailure())
+                EndDialog(dialog, -2);  // never leave the loop running
         });
-        return DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(kDialog), owner, TestDialogProc, 0x1234);
+        return DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(kDialog), owner,
+                              TestDialogProc, 0x1234);
     }
 };
 
 TEST_F(DialogTest, ModalDialogEndsWithTheButtonsResultAndHandsTheObjectToInit) {
     int hookedId = 0;
     vell::testing::SetDialogInitHook([&](HWND, int id) { hookedId = id; });
-    const std::intptr_t result = RunModal([](HWND dialog) { vell::testing::ClickDlgItem(dialog, IDOK); });
+    const std::intptr_t result =
+        RunModal([](HWND dialog) { vell::testing::ClickDlgItem(dialog, IDOK); });
     EXPECT_EQ(result, 10001);
     EXPECT_EQ(initParam, 0x1234);
     ASSERT_EQ(Commands().size(), 1u);
     EXPECT_EQ(Commands()[0].wParam, static_cast<WPARAM>(IDOK));
     EXPECT_EQ(HIWORD(Commands()[0].lParam), BN_CLICKED);
-    EXPECT_EQ(DialogBoxParam(0, MAKEINTRESOURCE(4242), 0, TestDialogProc, 0), -1) << "no such template";
-    EXPECT_EQ(DialogBoxParam(0, MAKEINTRESOURCE(kBroken), 0, TestDialogProc, 0), -1) << "an item of no class";
+    EXPECT_EQ(DialogBoxParam(0, MAKEINTRESOURCE(4242), 0, TestDialogProc, 0), -1)
+        << "no such template";
+    EXPECT_EQ(DialogBoxParam(0, MAKEINTRESOURCE(kBroken), 0, TestDialogProc, 0), -1)
+        << "an item of no class";
 }
 
 TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeSendsCommandTwoOnly) {
@@ -157,7 +181,8 @@ TEST_F(DialogTest, RealKeysAndClicksGoThroughTheModalLoop) {
         vell::testing::InjectMousePress(GetDlgItem(dialog, IDOK), r.right / 2, r.bottom / 2, 1);
         vell::testing::InjectMouseRelease(GetDlgItem(dialog, IDOK), r.right / 2, r.bottom / 2, 1);
     });
-    const std::intptr_t result = DialogBoxParam(0, MAKEINTRESOURCE(kDialog), 0, TypingDialogProc, 0);
+    const std::intptr_t result =
+        DialogBoxParam(0, MAKEINTRESOURCE(kDialog), 0, TypingDialogProc, 0);
     EXPECT_EQ(result, 10001);
     EXPECT_EQ(typedAtOk, "42");
     const auto commands = Commands();
@@ -200,7 +225,8 @@ TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRuns) {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "DlgTestOwner";
     RegisterClass(&wc);
-    const HWND owner = CreateWindow("DlgTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, nullptr);
+    const HWND owner = CreateWindow("DlgTestOwner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0,
+                                    0, 0, nullptr);
     ASSERT_NE(owner, 0u);
     bool disabledDuring = false;
     // The dialog itself still takes the user's click while its owner is disabled.
@@ -210,7 +236,8 @@ TEST_F(DialogTest, TheOwnerIsDisabledWhileTheDialogRuns) {
             RECT r;
             GetClientRect(GetDlgItem(dialog, IDOK), &r);
             vell::testing::InjectMousePress(GetDlgItem(dialog, IDOK), r.right / 2, r.bottom / 2, 1);
-            vell::testing::InjectMouseRelease(GetDlgItem(dialog, IDOK), r.right / 2, r.bottom / 2, 1);
+            vell::testing::InjectMouseRelease(GetDlgItem(dialog, IDOK), r.right / 2, r.bottom / 2,
+                                              1);
         },
         owner);
     EXPECT_TRUE(disabledDuring);
@@ -233,7 +260,8 @@ TEST_F(DialogTest, TheModalLoopDeliversOtherWindowsPostsAndTimers) {
     wc.lpfnWndProc = OtherWindowProc;
     wc.lpszClassName = "DlgTestOther";
     RegisterClass(&wc);
-    const HWND other = CreateWindow("DlgTestOther", "Other", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    const HWND other = CreateWindow("DlgTestOther", "Other", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0,
+                                    0, 0, nullptr);
     ASSERT_NE(other, 0u);
     othersSeen.clear();
     const std::intptr_t result = RunModal([other](HWND dialog) {
@@ -272,7 +300,9 @@ TEST_F(DialogTest, ItemsAreLaidOutInDialogUnits) {
 TEST_F(DialogTest, ListBoxMessagesAndNotificationsOnlyForTheUser) {
     RunModal([](HWND dialog) {
         for (const char* line : {"1:\tPiano", "2:\tOrgan", "3:\tStrings"})
-            EXPECT_GE(SendDlgItemMessage(dialog, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line)), 0);
+            EXPECT_GE(
+                SendDlgItemMessage(dialog, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line)),
+                0);
         EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_GETCOUNT, 0, 0), 3);
         EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_SETITEMDATA, 1, 0xBEEF), LB_OKAY);
         EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_GETITEMDATA, 1, 0), 0xBEEF);
@@ -281,14 +311,16 @@ TEST_F(DialogTest, ListBoxMessagesAndNotificationsOnlyForTheUser) {
         SendDlgItemMessage(dialog, kList, LB_SETCURSEL, 2, 0);  // the program's own choice
         EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_GETCURSEL, 0, 0), 2);
         char text[64];
-        EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(text)), 10);
+        EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_GETTEXT, 2, reinterpret_cast<LPARAM>(text)),
+                  10);
         EXPECT_STREQ(text, "3:\tStrings");
         Pump();
         EXPECT_TRUE(Commands().empty()) << "a programmatic selection notifies nobody";
 
         vell::testing::ChooseDlgListItem(dialog, kList, 1, true);
         EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_GETCURSEL, 0, 0), 1);
-        EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_DELETESTRING, 0, 0), 2) << "answers the count left";
+        EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_DELETESTRING, 0, 0), 2)
+            << "answers the count left";
         EXPECT_EQ(SendDlgItemMessage(dialog, kList, LB_DELETESTRING, 5, 0), LB_ERR);
         EndDialog(dialog, 2);
     });
@@ -302,15 +334,19 @@ TEST_F(DialogTest, ListBoxMessagesAndNotificationsOnlyForTheUser) {
 TEST_F(DialogTest, ComboBoxStartsWithoutSelectionAndKeepsItemData) {
     RunModal([](HWND dialog) {
         static const char* keys[] = {"Cb", "Gb", "Db", "Ab", "Eb"};
-        for (const char* key : keys) SendDlgItemMessage(dialog, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key));
+        for (const char* key : keys)
+            SendDlgItemMessage(dialog, kCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(key));
         EXPECT_EQ(SendDlgItemMessage(dialog, kCombo, CB_GETCURSEL, 0, 0), CB_ERR);
         EXPECT_EQ(SendDlgItemMessage(dialog, kCombo, CB_SETCURSEL, 4, 0), 4);
         EXPECT_EQ(SendDlgItemMessage(dialog, kCombo, CB_SETCURSEL, 9, 0), CB_ERR);
-        EXPECT_EQ(SendDlgItemMessage(dialog, kCombo, CB_GETCURSEL, 0, 0), CB_ERR) << "a bad index clears";
+        EXPECT_EQ(SendDlgItemMessage(dialog, kCombo, CB_GETCURSEL, 0, 0), CB_ERR)
+            << "a bad index clears";
         SendDlgItemMessage(dialog, kCombo, CB_SETITEMDATA, 3, static_cast<LPARAM>(-1));
-        EXPECT_EQ(SendDlgItemMessage(dialog, kCombo, CB_GETITEMDATA, 3, 0), static_cast<LRESULT>(static_cast<std::uintptr_t>(-1)));
+        EXPECT_EQ(SendDlgItemMessage(dialog, kCombo, CB_GETITEMDATA, 3, 0),
+                  static_cast<LRESULT>(static_cast<std::uintptr_t>(-1)));
         char text[16];
-        EXPECT_EQ(SendDlgItemMessage(dialog, kCombo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text)), 2);
+        EXPECT_EQ(
+            SendDlgItemMessage(dialog, kCombo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(text)), 2);
         EXPECT_STREQ(text, "Gb");
         Pump();
         EXPECT_TRUE(Commands().empty());
@@ -335,7 +371,8 @@ TEST_F(DialogTest, EditReadsItsLineWithTheLengthInTheFirstWord) {
         char buffer[16];
         const WORD capacity = 7;
         std::memcpy(buffer, &capacity, sizeof capacity);
-        EXPECT_EQ(SendDlgItemMessage(dialog, kEdit, EM_GETLINE, 0, reinterpret_cast<LPARAM>(buffer)), 7);
+        EXPECT_EQ(
+            SendDlgItemMessage(dialog, kEdit, EM_GETLINE, 0, reinterpret_cast<LPARAM>(buffer)), 7);
         EXPECT_EQ(std::string(buffer, 7), "Pattern");
         // A limit stops typing longer text but keeps what is there.
         SendDlgItemMessage(dialog, kEdit, EM_LIMITTEXT, 4, 0);
@@ -386,7 +423,8 @@ TEST_F(DialogTest, OwnerDrawButtonAsksItsParentToDrawAndClicksInsideOnly) {
         EXPECT_TRUE(drawn.back().itemState & ODS_SELECTED);
         SendMessage(button, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
         SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
-        SendMessage(button, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(r.right + 20), 3));  // released outside
+        SendMessage(button, WM_LBUTTONUP, 0,
+                    MAKELPARAM(static_cast<WORD>(r.right + 20), 3));  // released outside
         EndDialog(dialog, 2);
     });
     ASSERT_EQ(Commands().size(), 1u);
@@ -409,8 +447,10 @@ TEST_F(DialogTest, ScrollBarRangeAndPositionWithoutMessages) {
         EXPECT_EQ(hi, 127);
         Pump();
         EXPECT_TRUE(seen.empty()) << "setting the position reports nothing";
-        // The user's actions reach the dialog with the bar's handle; the thumb waits for the program.
-        for (UINT code : {SB_LINEUP, SB_PAGEUP, SB_TOP, SB_BOTTOM}) vell::testing::ScrollBarAction(bar, SB_CTL, code);
+        // The user's actions reach the dialog with the bar's handle; the thumb waits for the
+        // program.
+        for (UINT code : {SB_LINEUP, SB_PAGEUP, SB_TOP, SB_BOTTOM})
+            vell::testing::ScrollBarAction(bar, SB_CTL, code);
         EXPECT_EQ(GetScrollPos(bar, SB_CTL), 127);
         EndDialog(dialog, 2);
     });
@@ -425,7 +465,8 @@ TEST_F(DialogTest, ScrollBarRangeAndPositionWithoutMessages) {
 
 std::vector<Seen> windowScrolls;
 LRESULT ScrolledProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_HSCROLL || message == WM_VSCROLL) windowScrolls.push_back({message, wParam, lParam});
+    if (message == WM_HSCROLL || message == WM_VSCROLL)
+        windowScrolls.push_back({message, wParam, lParam});
     return DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -434,7 +475,8 @@ TEST(WindowScrollBars, AWindowsOwnBarReportsWithHandleZero) {
     wc.lpfnWndProc = ScrolledProc;
     wc.lpszClassName = "DlgScrolled";
     RegisterClass(&wc);
-    const HWND window = CreateWindow("DlgScrolled", "", WS_OVERLAPPEDWINDOW | WS_HSCROLL, 0, 0, 300, 200, 0, 0, 0, nullptr);
+    const HWND window = CreateWindow("DlgScrolled", "", WS_OVERLAPPEDWINDOW | WS_HSCROLL, 0, 0, 300,
+                                     200, 0, 0, 0, nullptr);
     ASSERT_NE(window, 0u);
     EXPECT_FALSE(SetScrollRange(window, SB_VERT, 0, 10, FALSE)) << "no WS_VSCROLL, no vertical bar";
     ASSERT_TRUE(SetScrollRange(window, SB_HORZ, 0, 40, FALSE));
@@ -491,11 +533,14 @@ TEST(ChildControls, AnExtendedListOutsideADialogSelectsRangesQuietlyAndTellsItsP
     wc.lpfnWndProc = ParentProc;
     wc.lpszClassName = "DlgListParent";
     RegisterClass(&wc);
-    const HWND parent = CreateWindow("DlgListParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, 0, 0, 0, nullptr);
-    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_USETABSTOPS,
-                                   0, 0, 200, 200, parent, 33, 0, nullptr);
+    const HWND parent =
+        CreateWindow("DlgListParent", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, 0, 0, 0, nullptr);
+    const HWND list = CreateWindow(
+        "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_USETABSTOPS, 0, 0,
+        200, 200, parent, 33, 0, nullptr);
     ASSERT_TRUE(parent && list);
-    for (const char* line : {"  0.000:\tNote On", "  1.000:\tNote On", "  2.000:\tTempo", "  3.000:\tEnd"})
+    for (const char* line :
+         {"  0.000:\tNote On", "  1.000:\tNote On", "  2.000:\tTempo", "  3.000:\tEnd"})
         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
     EXPECT_EQ(SendMessage(list, LB_SELITEMRANGE, TRUE, MAKELPARAM(0, 3)), LB_OKAY);
     EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 4);
@@ -503,7 +548,8 @@ TEST(ChildControls, AnExtendedListOutsideADialogSelectsRangesQuietlyAndTellsItsP
     WORD picked[8] = {};
     ASSERT_EQ(SendMessage(list, LB_GETSELITEMS, 8, reinterpret_cast<LPARAM>(picked)), 3);
     EXPECT_EQ(std::vector<WORD>(picked, picked + 3), (std::vector<WORD>{0, 2, 3})) << "ascending";
-    EXPECT_EQ(SendMessage(list, LB_GETSELITEMS, 2, reinterpret_cast<LPARAM>(picked)), 2) << "never past the capacity";
+    EXPECT_EQ(SendMessage(list, LB_GETSELITEMS, 2, reinterpret_cast<LPARAM>(picked)), 2)
+        << "never past the capacity";
     vell::testing::RunUntilIdle();
     EXPECT_TRUE(parentCommands.empty()) << "the program's selections notify nobody";
 

@@ -72,21 +72,24 @@ TEST_F(ProfileTest, ReadsValuesWithoutRegardToCaseAndFallsBackToDefaults) {
     EXPECT_EQ(GetPrivateProfileInt("Seq Defaults", "InputDevice", 7, ini.c_str()), 12u);
     EXPECT_EQ(GetPrivateProfileInt("Seq Defaults", "OutputDevice", 7, ini.c_str()), 0u);
     EXPECT_EQ(GetPrivateProfileInt("Seq Defaults", "Missing", 7, ini.c_str()), 7u);
-    EXPECT_EQ(GetPrivateProfileInt("Seq Defaults", "ShowToolBar", 9, Path("absent.ini").c_str()), 9u);
+    EXPECT_EQ(GetPrivateProfileInt("Seq Defaults", "ShowToolBar", 9, Path("absent.ini").c_str()),
+              9u);
 }
 
 TEST_F(ProfileTest, BufferFormCutsToSizeAndTheStringFormKeepsWholePaths) {
     const std::string longDir = "/" + std::string(300, 'd');
     Write("a.ini", "[S]\nDir=" + longDir + "\n");
     char buffer[64];
-    EXPECT_EQ(GetPrivateProfileString("S", "Dir", "", buffer, sizeof buffer, Path("a.ini").c_str()), 63);
+    EXPECT_EQ(GetPrivateProfileString("S", "Dir", "", buffer, sizeof buffer, Path("a.ini").c_str()),
+              63);
     EXPECT_EQ(std::string(buffer), longDir.substr(0, 63));
     EXPECT_EQ(GetPrivateProfileString("S", "Dir", "", Path("a.ini").c_str()), longDir);
 }
 
 TEST_F(ProfileTest, WritingReplacesOneKeyAndKeepsTheRestOfTheFile) {
-    Write("VELL.INI", "; keep me\r\n[Common Defaults]\r\nSeqDir=/a\r\n\r\n[Editor Defaults]\r\n"
-                      "ShowToolBar=1\r\nSaveSettings=1\r\n\r\n[Other]\r\nx=y\r\n");
+    Write("VELL.INI",
+          "; keep me\r\n[Common Defaults]\r\nSeqDir=/a\r\n\r\n[Editor Defaults]\r\n"
+          "ShowToolBar=1\r\nSaveSettings=1\r\n\r\n[Other]\r\nx=y\r\n");
     const std::string ini = Path("VELL.INI");
     ASSERT_TRUE(WritePrivateProfileString("editor defaults", "SHOWTOOLBAR", "0", ini.c_str()));
     ASSERT_TRUE(WritePrivateProfileString("Editor Defaults", "MakeBackups", "1", ini.c_str()));
@@ -98,7 +101,8 @@ TEST_F(ProfileTest, WritingReplacesOneKeyAndKeepsTheRestOfTheFile) {
     // A null value removes the key, a null key the section.
     ASSERT_TRUE(WritePrivateProfileString("Editor Defaults", "SaveSettings", nullptr, ini.c_str()));
     ASSERT_TRUE(WritePrivateProfileString("Other", nullptr, nullptr, ini.c_str()));
-    EXPECT_EQ(GetPrivateProfileString("Editor Defaults", "SaveSettings", "gone", ini.c_str()), "gone");
+    EXPECT_EQ(GetPrivateProfileString("Editor Defaults", "SaveSettings", "gone", ini.c_str()),
+              "gone");
     EXPECT_EQ(GetPrivateProfileString("Other", "x", "gone", ini.c_str()), "gone");
     EXPECT_EQ(GetPrivateProfileString("Editor Defaults", "ShowToolBar", "", ini.c_str()), "0");
 }
@@ -149,10 +153,11 @@ TEST_F(ProfileTest, ConcurrentWritersInOtherProcessesLoseNoKeys) {
             bool ok = true;
             for (int k = 0; k < kKeys; ++k) {
                 const std::string key = "W" + std::to_string(w) + "K" + std::to_string(k);
-                ok &= WritePrivateProfileString("Seq Defaults", key.c_str(), std::to_string(k).c_str(),
-                                                ini.c_str()) != FALSE;
+                ok &= WritePrivateProfileString("Seq Defaults", key.c_str(),
+                                                std::to_string(k).c_str(), ini.c_str()) != FALSE;
                 // Every read in between sees a whole file.
-                ok &= GetPrivateProfileString("Common Defaults", "SeqDir", "", ini.c_str()) == "/keep";
+                ok &= GetPrivateProfileString("Common Defaults", "SeqDir", "", ini.c_str()) ==
+                      "/keep";
             }
             _exit(ok ? 0 : 1);
         }
@@ -182,7 +187,8 @@ TEST_F(ProfileTest, TheWindowsDirectoryFollowsTheEnvironmentAndHoldsBareNames) {
     EXPECT_EQ(GetWindowsDirectoryPath(), home);
     EXPECT_TRUE(fs::is_directory(home));
     char small[8] = "stale";
-    EXPECT_EQ(GetWindowsDirectory(small, sizeof small), home.size() + 1) << "answers the size needed";
+    EXPECT_EQ(GetWindowsDirectory(small, sizeof small), home.size() + 1)
+        << "answers the size needed";
     EXPECT_STREQ(small, "") << "and leaves no cut path behind";
     char big[512];
     EXPECT_EQ(GetWindowsDirectory(big, sizeof big), home.size());
@@ -233,7 +239,8 @@ TEST_F(FilesTest, ExistenceAndTheCurrentDirectory) {
 }
 
 TEST_F(FilesTest, DirectorySearchMatchesWithoutRegardToCase) {
-    for (const char* name : {"PSET1.PAT", "pset2.pat", "notes.txt", "README", "a.pat.bak"}) Write(name, "");
+    for (const char* name : {"PSET1.PAT", "pset2.pat", "notes.txt", "README", "a.pat.bak"})
+        Write(name, "");
     auto found = [&](const char* pattern) {
         auto names = FindFiles(dir.c_str(), pattern);
         return std::set<std::string>(names.begin(), names.end());

@@ -47,7 +47,8 @@ protected:
         return p;
     }
     static std::string WaitForFile(const fs::path& p) {
-        for (int i = 0; i < 500 && !fs::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 500 && !fs::exists(p); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         for (int i = 0; i < 100; ++i) {
             std::ifstream in(p);
             std::stringstream s;
@@ -64,7 +65,8 @@ protected:
 TEST_F(ShellTest, StartsAProgramInItsWorkingDirectoryWithParametersAsOneArgument) {
     const fs::path program = Script("vellseq");
     const std::string work = (dir / "work").string();
-    const HINSTANCE result = ShellExecute(0, "open", program.c_str(), "a b; rm -rf x", work.c_str(), SW_SHOWNORMAL);
+    const HINSTANCE result =
+        ShellExecute(0, "open", program.c_str(), "a b; rm -rf x", work.c_str(), SW_SHOWNORMAL);
     EXPECT_GT(result, 32u);
     EXPECT_EQ(WaitForFile(dir / "work" / "started.txt"), work + "|1|a b; rm -rf x");
 }
@@ -74,7 +76,8 @@ TEST_F(ShellTest, OldDesktopNamesFindTheInstalledProgram) {
     const std::string work = (dir / "work").string();
     for (const char* name : {"VELLEDIT.EXE", "C:\\VELLUMTIDE\\VELLEDIT\\VELLEDIT.EXE"}) {
         fs::remove(dir / "work" / "started.txt");
-        EXPECT_EQ(ShellExecute(0, "open", name, "", work.c_str(), SW_SHOWNORMAL), SE_STARTED) << name;
+        EXPECT_EQ(ShellExecute(0, "open", name, "", work.c_str(), SW_SHOWNORMAL), SE_STARTED)
+            << name;
         EXPECT_EQ(WaitForFile(dir / "work" / "started.txt"), work + "|0|") << name;
     }
     // The program installed beside the running one comes before the search path.
@@ -108,8 +111,8 @@ TEST_F(ShellTest, EachFailureHasItsCodeAndNoneIs32) {
         {"", "", "open", SE_ERR_FNF},
     };
     for (const Case& c : cases) {
-        const HINSTANCE result =
-            ShellExecute(0, c.verb, c.file.c_str(), "", c.directory.empty() ? nullptr : c.directory.c_str(), 1);
+        const HINSTANCE result = ShellExecute(
+            0, c.verb, c.file.c_str(), "", c.directory.empty() ? nullptr : c.directory.c_str(), 1);
         EXPECT_EQ(result, c.expected) << c.file;
         EXPECT_NE(result, 32u);
     }
@@ -135,10 +138,13 @@ TEST(DropFiles, ReachTheNearestAcceptingAncestorWithAHandleThatDoesNotCutNames) 
     wc.lpfnWndProc = DropProc;
     wc.lpszClassName = "DlgDropTest";
     RegisterClass(&wc);
-    const HWND frame = CreateWindow("DlgDropTest", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, nullptr);
-    const HWND child = CreateWindow("DlgDropTest", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100, frame, 1, 0, nullptr);
+    const HWND frame =
+        CreateWindow("DlgDropTest", "Frame", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, nullptr);
+    const HWND child = CreateWindow("DlgDropTest", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 100,
+                                    frame, 1, 0, nullptr);
     ASSERT_TRUE(frame && child);
-    EXPECT_EQ(vell::testing::DropFiles(child, {"/tmp/a.vlm"}, POINT{1, 1}), 0u) << "nobody accepts yet";
+    EXPECT_EQ(vell::testing::DropFiles(child, {"/tmp/a.vlm"}, POINT{1, 1}), 0u)
+        << "nobody accepts yet";
 
     DragAcceptFiles(frame, TRUE);
     const std::string longName = "/tmp/" + std::string(300, 'n') + ".mid";

@@ -134,14 +134,17 @@ TEST(Windows, SetWindowTextGoesThroughTheProcedureSoControlsShowIt) {
         const char* cls;
         DWORD style;
     };
-    const Case cases[] = {{"BUTTON", BS_PUSHBUTTON}, {"BUTTON", BS_AUTOCHECKBOX},
-                          {"STATIC", SS_LEFT},       {"EDIT", ES_AUTOHSCROLL},
+    const Case cases[] = {{"BUTTON", BS_PUSHBUTTON},
+                          {"BUTTON", BS_AUTOCHECKBOX},
+                          {"STATIC", SS_LEFT},
+                          {"EDIT", ES_AUTOHSCROLL},
                           {"TestWindow", 0}};
     int id = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls);
-        const HWND h = CreateWindow(c.cls, "before", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 80, 24, top,
-                                    static_cast<HMENU>(id++), GetModuleHandle(nullptr), nullptr);
+        const HWND h =
+            CreateWindow(c.cls, "before", WS_CHILD | WS_VISIBLE | c.style, 0, 0, 80, 24, top,
+                         static_cast<HMENU>(id++), GetModuleHandle(nullptr), nullptr);
         ASSERT_NE(h, 0u);
         Log().clear();
         EXPECT_TRUE(SetWindowText(h, "Bar: 12"));
@@ -169,8 +172,9 @@ TEST(Windows, SetWindowTextGoesThroughTheProcedureSoControlsShowIt) {
 TEST(Windows, WmSetFontGivesANativeControlTheFontAndWmGetFontAnswersIt) {
     RegisterRecordingClass();
     const HWND top = MakeTopLevel();
-    const HWND list = CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 200, 120, top,
-                                   static_cast<HMENU>(40), GetModuleHandle(nullptr), nullptr);
+    const HWND list =
+        CreateWindow("LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 200, 120, top,
+                     static_cast<HMENU>(40), GetModuleHandle(nullptr), nullptr);
     ASSERT_NE(list, 0u);
     EXPECT_EQ(SendMessage(list, WM_GETFONT, 0, 0), 0);
     const HFONT big = CreateFont(-30, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0x20, "MS Sans Serif");

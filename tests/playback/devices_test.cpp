@@ -75,11 +75,27 @@ TEST_P(ScriptParseTest, ReadsTimedMessagesOrSaysWhichLineIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptParseTest,
     ::testing::Values(
-        ScriptCase{"FullAndRunningStatus", "1250000 90 3C 64\n1375000 3E 64\n", true, {{1250000, 0x643C90}, {1375000, 0x643E90}}, ""},
-        ScriptCase{"CommentsBlankLinesAndKinds", "# a comment\n\n0 C5 07\r\n10 F8\n20 08\n", true, {{0, 0x07C5}, {10, 0xF8}, {20, 0x08C5}}, ""},
-        ScriptCase{"SystemCommonCancelsRunningStatus", "0 F2 01 02\n5 3C 64\n", false, {}, "line 2: data bytes without a status"},
+        ScriptCase{"FullAndRunningStatus",
+                   "1250000 90 3C 64\n1375000 3E 64\n",
+                   true,
+                   {{1250000, 0x643C90}, {1375000, 0x643E90}},
+                   ""},
+        ScriptCase{"CommentsBlankLinesAndKinds",
+                   "# a comment\n\n0 C5 07\r\n10 F8\n20 08\n",
+                   true,
+                   {{0, 0x07C5}, {10, 0xF8}, {20, 0x08C5}},
+                   ""},
+        ScriptCase{"SystemCommonCancelsRunningStatus",
+                   "0 F2 01 02\n5 3C 64\n",
+                   false,
+                   {},
+                   "line 2: data bytes without a status"},
         ScriptCase{"DataFirst", "0 3C 64\n", false, {}, "line 1: data bytes without a status"},
-        ScriptCase{"TimeBackwards", "100 90 3C 64\n50 80 3C 40\n", false, {}, "line 2: time stamp goes backwards"},
+        ScriptCase{"TimeBackwards",
+                   "100 90 3C 64\n50 80 3C 40\n",
+                   false,
+                   {},
+                   "line 2: time stamp goes backwards"},
         ScriptCase{"TooFewDataBytes", "0 90 3C\n", false, {}, "wrong number of data bytes"},
         ScriptCase{"TooManyBytes", "0 90 3C 64 01\n", false, {}, "more than three bytes"},
         ScriptCase{"DataAbove7F", "0 90 3C 80\n", false, {}, "data byte above 7F"},
@@ -88,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"BytesRunTogether", "0 903C64\n", false, {}, "two hex digits"},
         ScriptCase{"NoTimeStamp", "x 90 3C 64\n", false, {}, "expected a time stamp"},
         ScriptCase{"NoBytes", "5\n", false, {}, "no message bytes"},
-        ScriptCase{"HugeTimeStamp", "99999999999999999999 90 3C 64\n", false, {}, "time stamp too large"}),
+        ScriptCase{
+            "HugeTimeStamp", "99999999999999999999 90 3C 64\n", false, {}, "time stamp too large"}),
     [](const ::testing::TestParamInfo<ScriptCase>& p) { return std::string(p.param.name); });
 
 TEST(CaptureLineTest, FormatsTheTimeAndTheBytesAsHanded) {
@@ -172,7 +189,8 @@ void RecordKinds(HMIDIIN in, UINT kind, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
 TEST_F(DeviceListTest, InputReportsItsOpeningBeforeOpenReturnsAndItsClosing) {
     inputKinds.clear();
     HMIDIIN in = 0;
-    ASSERT_EQ(midiInOpen(&in, 0, reinterpret_cast<DWORD_PTR>(RecordKinds), 0, CALLBACK_FUNCTION), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInOpen(&in, 0, reinterpret_cast<DWORD_PTR>(RecordKinds), 0, CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
     EXPECT_EQ(inputKinds, (std::vector<UINT>{MIM_OPEN}));
     EXPECT_EQ(midiInStop(in), MMSYSERR_NOERROR);
     EXPECT_EQ(midiInClose(in), MMSYSERR_NOERROR);
@@ -182,23 +200,27 @@ TEST_F(DeviceListTest, InputReportsItsOpeningBeforeOpenReturnsAndItsClosing) {
 
 TEST_F(DeviceListTest, AnOutputThatCannotOpenIsAWarningOfTheSequenceModule) {
     std::vector<std::string> boxes;
-    vell::testing::SetMessageBoxHook([&](HWND, const std::string& text, const std::string& caption, UINT) {
-        boxes.push_back(caption + ": " + text);
-        return IDOK;
-    });
+    vell::testing::SetMessageBoxHook(
+        [&](HWND, const std::string& text, const std::string& caption, UINT) {
+            boxes.push_back(caption + ": " + text);
+            return IDOK;
+        });
     EXPECT_EQ(Midi_SeqOpenOutputDevice(7), 0u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("MIDI Error"), std::string::npos) << boxes[0];
-    EXPECT_NE(boxes[0].find("There is no MIDI device with that number."), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("There is no MIDI device with that number."), std::string::npos)
+        << boxes[0];
 }
 
 TEST(ErrorTextTest, EveryCodeHasAReadableText) {
     char text[128];
-    for (UINT code : {MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED, MMSYSERR_NOMEM, MIDIERR_NOTREADY, 999u}) {
+    for (UINT code :
+         {MMSYSERR_BADDEVICEID, MMSYSERR_ALLOCATED, MMSYSERR_NOMEM, MIDIERR_NOTREADY, 999u}) {
         ASSERT_EQ(midiInGetErrorText(code, text, sizeof text), MMSYSERR_NOERROR);
         EXPECT_GT(std::strlen(text), 5u) << code;
     }
-    EXPECT_STREQ((midiInGetErrorText(MIDIERR_NOTREADY, text, sizeof text), text), "The MIDI device is not ready.");
+    EXPECT_STREQ((midiInGetErrorText(MIDIERR_NOTREADY, text, sizeof text), text),
+                 "The MIDI device is not ready.");
     EXPECT_EQ(midiInGetErrorText(0, nullptr, 0), MMSYSERR_INVALPARAM);
 }
 

@@ -10,7 +10,9 @@ namespace {
 // 96 ticks a quarter at 100000 us a quarter: close to one tick a millisecond.
 constexpr std::uint32_t kFast = 100000;
 
-MidiHeader Header(std::uint16_t tracks, std::uint16_t division = 96) { return {1, tracks, division}; }
+MidiHeader Header(std::uint16_t tracks, std::uint16_t division = 96) {
+    return {1, tracks, division};
+}
 
 int Data1Of(const std::string& message) {
     std::istringstream in(message);
@@ -27,8 +29,8 @@ protected:
                    std::int16_t looped = 0, const std::uint8_t* volumes = nullptr) {
         tracks = std::move(heads);
         header = Header(static_cast<std::uint16_t>(tracks.size()));
-        return Midi_SeqPlayFile(device, &header, tracks.empty() ? nullptr : tracks.data(), start, end, looped,
-                                volumes, 0);
+        return Midi_SeqPlayFile(device, &header, tracks.empty() ? nullptr : tracks.data(), start,
+                                end, looped, volumes, 0);
     }
     static void AwaitState(PlayInfo* info, std::int16_t state) {
         for (int i = 0; i < 5000 && info->state.load() != state; ++i) SleepMs(1);
@@ -45,7 +47,8 @@ TEST_F(EngineTest, MergesTracksInTimeOrderWithRunningStatusAndNoteOffsAtVelocity
     PlayInfo* info = Play({first.head(), second.head()});
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(RunUntilFinished(info));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3C 64", "3E 64", "91 40 64", "81 40 40", "80 3C 40", "3E 40"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3C 64", "3E 64", "91 40 64", "81 40 40",
+                                                    "80 3C 40", "3E 40"}));
     ASSERT_FALSE(ticks.empty());
     EXPECT_TRUE(std::is_sorted(ticks.begin(), ticks.end()));
 }
@@ -57,7 +60,8 @@ TEST_F(EngineTest, ARepeatedNoteMovesItsPendingNoteOffToTheEndOfTheSecondNote) {
     PlayInfo* info = Play({track.head()});
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(RunUntilFinished(info));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3C 64", "3C 64", "80 3C 40", "90 48 64", "80 48 40"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"90 3C 64", "3C 64", "80 3C 40", "90 48 64", "80 48 40"}));
 }
 
 TEST_F(EngineTest, NoteOnsAbovePitch127AreNotPlayed) {
@@ -75,7 +79,8 @@ TEST_F(EngineTest, AnEventAtTheEndOfTheExtentIsNotPlayed) {
     PlayInfo* info = Play({track.head()}, -1, 20);
     ASSERT_NE(info, nullptr);
     ASSERT_TRUE(RunUntilFinished(info));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3C 64", "80 3C 40", "90 3E 64", "80 3E 40"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"90 3C 64", "80 3C 40", "90 3E 64", "80 3E 40"}));
 }
 
 TEST_F(EngineTest, LoopingReturnsToTheStartOfTheExtentWithoutPlayingTheEnd) {
@@ -166,13 +171,14 @@ TEST_F(EngineTest, AControllerChangeMakesTheNextEventCarryItsStatus) {
     std::free(a);
     std::free(b);
     Midi_SeqDeletePlayInfo(info);
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3C 64", "3E 64", "B0 07 50", "90 3E 64", "3C 64"}));
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"90 3C 64", "3E 64", "B0 07 50", "90 3E 64", "3C 64"}));
 }
 
 struct TempoCase {
     const char* name;
     std::vector<std::pair<std::int32_t, std::uint32_t>> tempos;  // time, us per quarter
-    std::int32_t length;                                          // data bytes stored
+    std::int32_t length;                                         // data bytes stored
     std::uint16_t division;
     std::int32_t start;
     std::int32_t increment;
@@ -198,15 +204,16 @@ TEST_P(TempoTest, SetsTheIncrementFromTheTempoInForceAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tempos, TempoTest,
-    ::testing::Values(TempoCase{"Tempo500000AtDivision96", {{0, 500000}}, 3, 96, -1, 19},
-                      TempoCase{"NoTempoIs120Bpm", {}, 3, 96, -1, 19},
-                      TempoCase{"ZeroTempoIsIgnored", {{0, 0}}, 3, 96, -1, 19},
-                      TempoCase{"ShortTempoIsIgnored", {{0, 250000}}, 2, 96, -1, 19},
-                      TempoCase{"SlowestTempoKeepsAnIncrementOfOne", {{0, 0xFFFFFF}}, 3, 96, -1, 1},
-                      TempoCase{"TinyDivisionKeepsAnIncrementOfOne", {}, 3, 2, -1, 1},
-                      TempoCase{"WithoutAStartTheFirstTempoHolds", {{0, 500000}, {100, 250000}}, 3, 96, -1, 19},
-                      TempoCase{"AStartAfterAChangeUsesTheChange", {{0, 500000}, {100, 250000}}, 3, 96, 150, 38},
-                      TempoCase{"AStartBeforeAChangeUsesTheFirst", {{0, 500000}, {100, 250000}}, 3, 96, 50, 19}),
+    ::testing::Values(
+        TempoCase{"Tempo500000AtDivision96", {{0, 500000}}, 3, 96, -1, 19},
+        TempoCase{"NoTempoIs120Bpm", {}, 3, 96, -1, 19},
+        TempoCase{"ZeroTempoIsIgnored", {{0, 0}}, 3, 96, -1, 19},
+        TempoCase{"ShortTempoIsIgnored", {{0, 250000}}, 2, 96, -1, 19},
+        TempoCase{"SlowestTempoKeepsAnIncrementOfOne", {{0, 0xFFFFFF}}, 3, 96, -1, 1},
+        TempoCase{"TinyDivisionKeepsAnIncrementOfOne", {}, 3, 2, -1, 1},
+        TempoCase{"WithoutAStartTheFirstTempoHolds", {{0, 500000}, {100, 250000}}, 3, 96, -1, 19},
+        TempoCase{"AStartAfterAChangeUsesTheChange", {{0, 500000}, {100, 250000}}, 3, 96, 150, 38},
+        TempoCase{"AStartBeforeAChangeUsesTheFirst", {{0, 500000}, {100, 250000}}, 3, 96, 50, 19}),
     [](const ::testing::TestParamInfo<TempoCase>& p) { return std::string(p.param.name); });
 
 struct JumpCase {
@@ -239,13 +246,14 @@ TEST_P(JumpTest, JumpsFourSecondsAtTheCurrentRateWithinTheExtents) {
 }
 
 // At 19 hundredths a millisecond four seconds are 760 ticks.
-INSTANTIATE_TEST_SUITE_P(Jumps, JumpTest,
-                         ::testing::Values(JumpCase{"ForwardFourSeconds", true, -1, -1, 50000, 126000},
-                                           JumpCase{"ForwardStopsAtTheEnd", true, -1, 900, 50000, 90000},
-                                           JumpCase{"BackFourSeconds", false, -1, -1, 100000, 24000},
-                                           JumpCase{"BackWithinFourSecondsReachesZero", false, -1, -1, 50000, 0},
-                                           JumpCase{"BackStopsAtTheStart", false, 400, -1, 50000, 40000}),
-                         [](const ::testing::TestParamInfo<JumpCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Jumps, JumpTest,
+    ::testing::Values(JumpCase{"ForwardFourSeconds", true, -1, -1, 50000, 126000},
+                      JumpCase{"ForwardStopsAtTheEnd", true, -1, 900, 50000, 90000},
+                      JumpCase{"BackFourSeconds", false, -1, -1, 100000, 24000},
+                      JumpCase{"BackWithinFourSecondsReachesZero", false, -1, -1, 50000, 0},
+                      JumpCase{"BackStopsAtTheStart", false, 400, -1, 50000, 40000}),
+    [](const ::testing::TestParamInfo<JumpCase>& p) { return std::string(p.param.name); });
 
 TEST_F(EngineTest, FinishingAnEditPlaysTheNewTracksFromTheCurrentTick) {
     Track before, after;
@@ -264,7 +272,8 @@ TEST_F(EngineTest, FinishingAnEditPlaysTheNewTracksFromTheCurrentTick) {
     const std::vector<std::string> heard = Messages();
     ASSERT_GE(heard.size(), 3u);
     EXPECT_EQ(heard[0], "90 3C 64");
-    EXPECT_EQ(std::vector<std::string>(heard.end() - 2, heard.end()), (std::vector<std::string>{"90 43 64", "80 43 40"}));
+    EXPECT_EQ(std::vector<std::string>(heard.end() - 2, heard.end()),
+              (std::vector<std::string>{"90 43 64", "80 43 40"}));
     for (const std::string& m : heard) {
         EXPECT_NE(Data1Of(m), 62) << m;
         EXPECT_NE(Data1Of(m), 64) << m;
@@ -276,7 +285,8 @@ TEST_F(EngineTest, BeyondTheTrackHeapSurplusTracksAreNotPlayed) {
     std::vector<ListNode*> heads;
     for (int i = 0; i < PLAY_TRACK_HEAP_SIZE + 1; ++i) {
         if (i == 0) songTracks[i].Tempo(0, kFast);
-        songTracks[i].Note(0, static_cast<std::uint8_t>(i % 128), 5, static_cast<std::uint8_t>(i / 128));
+        songTracks[i].Note(0, static_cast<std::uint8_t>(i % 128), 5,
+                           static_cast<std::uint8_t>(i / 128));
         heads.push_back(songTracks[i].head());
     }
     PlayInfo* info = Play(heads);
@@ -291,7 +301,9 @@ TEST_F(EngineTest, BeyondTheTrackHeapSurplusTracksAreNotPlayed) {
 
 TEST_F(EngineTest, PlayFileAnswersNullWhenNoTimerCanStart) {
     std::vector<UINT> timers;
-    for (UINT id; (id = timeSetEvent(1, 1, [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}, 0, TIME_PERIODIC));)
+    for (UINT id;
+         (id = timeSetEvent(
+              1, 1, [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}, 0, TIME_PERIODIC));)
         timers.push_back(id);
     ASSERT_FALSE(timers.empty());
     Track track;

@@ -1,6 +1,6 @@
 // A real round trip: the engine plays into a JACK port that a recording listens on.
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -20,10 +20,12 @@ int FindDevice(bool output, const std::string& part) {
         char name[MAXPNAMELEN] = {};
         if (output) {
             MIDIOUTCAPS caps{};
-            if (midiOutGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR) std::memcpy(name, caps.szPname, sizeof name);
+            if (midiOutGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR)
+                std::memcpy(name, caps.szPname, sizeof name);
         } else {
             MIDIINCAPS caps{};
-            if (midiInGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR) std::memcpy(name, caps.szPname, sizeof name);
+            if (midiInGetDevCaps(i, &caps, sizeof caps) == MMSYSERR_NOERROR)
+                std::memcpy(name, caps.szPname, sizeof name);
         }
         if (std::string(name).find(part) != std::string::npos) return static_cast<int>(i);
     }
@@ -32,14 +34,16 @@ int FindDevice(bool output, const std::string& part) {
 
 // The input thread writes the record; a plain look is enough to know when to stop.
 std::size_t RecordedCount(const RecordInfo* info) {
-    return static_cast<std::size_t>(__atomic_load_n(&info->writePosition, __ATOMIC_ACQUIRE) - info->buffer);
+    return static_cast<std::size_t>(__atomic_load_n(&info->writePosition, __ATOMIC_ACQUIRE) -
+                                    info->buffer);
 }
 
 // Starts a private JACK server with the dummy driver and stops it again.
 class JackRoundTripTest : public CaptureTest {
 protected:
     void SetUp() override {
-        if (access(kJackd, X_OK) != 0) GTEST_SKIP() << "jackd is not installed (Debian package jackd2)";
+        if (access(kJackd, X_OK) != 0)
+            GTEST_SKIP() << "jackd is not installed (Debian package jackd2)";
         serverName = "vellumtide-test-" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
@@ -52,8 +56,8 @@ protected:
             const int log = ::open(serverLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(log, 1);
             dup2(log, 2);
-            execl(kJackd, "jackd", "-n", serverName.c_str(), "-S", "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
-                  "64", static_cast<char*>(nullptr));
+            execl(kJackd, "jackd", "-n", serverName.c_str(), "-S", "--no-realtime", "-d", "dummy",
+                  "-r", "48000", "-p", "64", static_cast<char*>(nullptr));
             _exit(127);
         }
         // The server is up once our own virtual port is offered.
@@ -73,7 +77,8 @@ protected:
         unsetenv("JACK_DEFAULT_SERVER");
         setenv("VELLUMTIDE_MIDI_API", "none", 1);
         if (HasFailure())
-            for (const std::string& line : ReadLines(serverLog)) std::fprintf(stderr, "jackd: %s\n", line.c_str());
+            for (const std::string& line : ReadLines(serverLog))
+                std::fprintf(stderr, "jackd: %s\n", line.c_str());
     }
     pid_t server = -1;
     std::string serverName;
@@ -88,7 +93,8 @@ TEST_F(JackRoundTripTest, ARecordingHearsTheSameNotesInOrderAndInTime) {
     track.Tempo(0, 480000);
     const std::int32_t starts[] = {0, 50, 120, 130, 300, 420};
     const std::uint8_t pitches[] = {60, 64, 67, 72, 60, 48};
-    for (int i = 0; i < 6; ++i) track.Note(starts[i], pitches[i], 40, 0, static_cast<std::uint8_t>(80 + i));
+    for (int i = 0; i < 6; ++i)
+        track.Note(starts[i], pitches[i], 40, 0, static_cast<std::uint8_t>(80 + i));
 
     const int input = FindDevice(false, "virtual input");
     ASSERT_GE(input, 0);
@@ -119,7 +125,8 @@ TEST_F(JackRoundTripTest, ARecordingHearsTheSameNotesInOrderAndInTime) {
         EXPECT_EQ(notes[i].data2, 80 + i) << i;
         const std::int32_t offset = notes[i].time - notes[0].time;
         EXPECT_LE(std::abs(offset - 2 * starts[i]), 16) << i << ": offset " << offset;
-        EXPECT_LE(std::abs(notes[i].duration - 2 * 40), 16) << i << ": duration " << notes[i].duration;
+        EXPECT_LE(std::abs(notes[i].duration - 2 * 40), 16)
+            << i << ": duration " << notes[i].duration;
     }
 }
 

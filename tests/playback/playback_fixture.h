@@ -56,8 +56,8 @@ public:
         if (!head_) head_ = node;
         return *this;
     }
-    Track& Note(std::int32_t time, std::uint8_t pitch, std::int32_t duration, std::uint8_t channel = 0,
-                std::uint8_t velocity = 100) {
+    Track& Note(std::int32_t time, std::uint8_t pitch, std::int32_t duration,
+                std::uint8_t channel = 0, std::uint8_t velocity = 100) {
         return Add(Midi_EventCreateNote(time, channel, pitch, velocity, duration));
     }
     // A tempo in microseconds per quarter, `length` data bytes of it stored.
@@ -104,7 +104,8 @@ protected:
         ASSERT_NE(device, 0u);
         timeIndication = RegisterWindowMessage(PLAY_TIME_INDICATION_MESSAGE);
         finished = RegisterWindowMessage(PLAY_FINISHED_MESSAGE);
-        const std::int16_t none[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        const std::int16_t none[16] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                       -1, -1, -1, -1, -1, -1, -1, -1};
         Midi_SetInitialPatches(none);
         DrainMessages();
     }
@@ -125,7 +126,8 @@ protected:
         for (;;) {
             MSG msg;
             while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
-                if (msg.message == timeIndication) ticks.push_back(static_cast<std::int32_t>(msg.lParam));
+                if (msg.message == timeIndication)
+                    ticks.push_back(static_cast<std::int32_t>(msg.lParam));
                 if (msg.message == finished) {
                     EXPECT_EQ(reinterpret_cast<PlayInfo*>(msg.lParam), info);
                     Midi_SeqStopFile(info);
@@ -136,7 +138,9 @@ protected:
             }
             timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);
-            if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 > limitMs) return false;
+            if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 >
+                limitMs)
+                return false;
         }
     }
     // Waits until the capture holds at least `count` messages.

@@ -1,5 +1,6 @@
 // Recording from the scripted input device with the real device thread.
 #include "midi/record.h"
+
 #include "platform/testing.h"
 #include "playback_fixture.h"
 

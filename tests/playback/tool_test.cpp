@@ -31,13 +31,15 @@ protected:
         MidiFile* file = Midi_FileOpen(path.c_str(), &header, MIDI_FILE_WRITE);
         ASSERT_NE(file, nullptr);
         ListNode* twoPoint = Midi_TrackConvertToTwoPointRepre(track.head());
-        LIST_Nconc(twoPoint, Midi_EventCreateList(Midi_EventCreateTextEvt(META_END_OF_TRACK, 100000, ""), 0));
+        LIST_Nconc(twoPoint,
+                   Midi_EventCreateList(Midi_EventCreateTextEvt(META_END_OF_TRACK, 100000, ""), 0));
         Midi_FileWriteTrack(file, twoPoint);
         Midi_TrackDelete(twoPoint);
         ASSERT_EQ(Midi_FileClose(file), 0);
     }
     int Run(const std::string& args) {
-        const int status = std::system((kTool + " " + args + " >" + dir.File("out.txt") + " 2>&1").c_str());
+        const int status =
+            std::system((kTool + " " + args + " >" + dir.File("out.txt") + " 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Output() const {
@@ -72,7 +74,8 @@ TEST_F(ToolTest, PlayRefusesWhatItCannotDo) {
     track.Note(0, 60, 20);
     WriteSong(songPath, track);
     EXPECT_EQ(Run("play '" + songPath + "' --device 3"), 1);
-    EXPECT_NE(Output().find("There is no MIDI device with that number."), std::string::npos) << Output();
+    EXPECT_NE(Output().find("There is no MIDI device with that number."), std::string::npos)
+        << Output();
     EXPECT_EQ(Run("play '" + dir.File("missing.mid") + "'"), 1);
     EXPECT_EQ(Run("play '" + songPath + "' --start 2 --end 1"), 2);
     EXPECT_EQ(Run("play '" + songPath + "' --start -1"), 2);

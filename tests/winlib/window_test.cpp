@@ -330,7 +330,8 @@ TEST_F(WindowTest, FrameResizesKeepTheToolbarStripsOuterHeight) {
         };
         EXPECT_EQ(outerHeight(), 24 + 2 * 4 + 2);
         const int stored = frame->toolbar->Height();
-        for (int i = 0; i < 5; ++i) MoveWindow(frame->handle, 0, 0, 500 + 20 * i, 400 + 10 * i, TRUE);
+        for (int i = 0; i < 5; ++i)
+            MoveWindow(frame->handle, 0, 0, 500 + 20 * i, 400 + 10 * i, TRUE);
         frame->ShowToolbar(TRUE);
         EXPECT_EQ(outerHeight(), 24 + 2 * 4 + 2);
         EXPECT_EQ(frame->toolbar->Height(), stored);

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 #include "tools/glyphs/glyph_render.h"
 
 namespace {
@@ -24,7 +23,9 @@ constexpr unsigned char FACE = 2;
 
 // ---- plain drawing ------------------------------------------------------------------
 
-void Fill(Picture& p, unsigned char ink) { std::fill(p.ink.begin(), p.ink.end(), ink); }
+void Fill(Picture& p, unsigned char ink) {
+    std::fill(p.ink.begin(), p.ink.end(), ink);
+}
 
 void Put(Picture& p, int x, int y, unsigned char ink = INK) {
     if (p.Inside(x, y)) p.At(x, y) = ink;
@@ -256,7 +257,8 @@ std::vector<Made> Toolbar(Music& music, GlyphFont& text, GlyphFont& italic) {
             const int right = static_cast<int>(std::lround(x + music.Width("noteheads.s2"))) - 1;
             Box(p, right, top, right, 18);
         }
-        const int first = static_cast<int>(std::lround(xs.front() + music.Width("noteheads.s2"))) - 1;
+        const int first =
+            static_cast<int>(std::lround(xs.front() + music.Width("noteheads.s2"))) - 1;
         const int last = static_cast<int>(std::lround(xs.back() + music.Width("noteheads.s2"))) - 1;
         if (broken) {
             const int middle = (first + last) / 2;
@@ -288,8 +290,12 @@ std::vector<Made> Toolbar(Music& music, GlyphFont& text, GlyphFont& italic) {
         Picture p = Face(S, S);
         music.Note(p, "noteheads.s2", 3, 18, 2.5, nullptr);
         music.Note(p, "noteheads.s2", 14, 15, 2.5, nullptr);
-        Curve(p, [](double t) { return Point{4 + 16 * t, 8 - 6 * std::sin(t * M_PI) + 2 * (1 - t)}; },
-              1.5);
+        Curve(
+            p,
+            [](double t) {
+                return Point{4 + 16 * t, 8 - 6 * std::sin(t * M_PI) + 2 * (1 - t)};
+            },
+            1.5);
         add(3136, std::move(p));
     }
     {  // 3011 Crescendo and 3012 Decrescendo: hairpins
@@ -333,11 +339,13 @@ std::vector<Made> Palette(Music& music) {
     auto add = [&](int id, Picture p) { out.push_back({"bitmaps", id, std::move(p)}); };
     const double s = music.space;
     // Duration types 0 (hemidemisemiquaver) to 6 (semibreve).
-    const char* flags[] = {"flags.u6", "flags.u5", "flags.u4", "flags.u3", nullptr, nullptr, nullptr};
+    const char* flags[] = {"flags.u6", "flags.u5", "flags.u4", "flags.u3",
+                           nullptr,    nullptr,    nullptr};
     const char* heads[] = {"noteheads.s2", "noteheads.s2", "noteheads.s2", "noteheads.s2",
                            "noteheads.s2", "noteheads.s1", "noteheads.s0"};
     const double stems[] = {4.5, 4, 3.5, 3.5, 3.5, 3.5, 0};
-    const char* rests[] = {"rests.6", "rests.5", "rests.4", "rests.3", "rests.2", "rests.1o", "rests.0o"};
+    const char* rests[] = {"rests.6", "rests.5",  "rests.4", "rests.3",
+                           "rests.2", "rests.1o", "rests.0o"};
     for (int type = 0; type < 7; ++type) {
         Picture chord = Face(52, 52);
         const double headWidth = music.Width(heads[type]);
@@ -366,8 +374,8 @@ std::vector<Made> Palette(Music& music) {
         const char* glyph;
         int line;  // the staff line the clef's origin sits on, 0 the top line
     };
-    const ClefPicture clefs[] = {{3114, "clefs.G", 3}, {3115, "clefs.C", 2},
-                                 {3116, "clefs.C", 1}, {3117, "clefs.F", 1}};
+    const ClefPicture clefs[] = {
+        {3114, "clefs.G", 3}, {3115, "clefs.C", 2}, {3116, "clefs.C", 1}, {3117, "clefs.F", 1}};
     const double clefSpace = 7;
     for (const ClefPicture& c : clefs) {
         Picture p = Face(52, 60);
@@ -441,9 +449,10 @@ std::vector<Made> IconAndCursors(Music& music) {
     // Cursors: 0 clear, 1 black, 2 white.
     {  // 5000: the ordinary arrow
         Picture p(32, 32);
-        const std::vector<Point> arrow = {{0, 0}, {0, 17}, {4, 13}, {7, 20}, {10, 19},
-                                          {7, 12}, {12, 12}};
-        Polygon(p, {{-1, -2}, {-1, 19.5}, {4, 15}, {6.5, 21.5}, {11.5, 20}, {9, 13.5}, {14.5, 13.5}},
+        const std::vector<Point> arrow = {{0, 0},   {0, 17}, {4, 13}, {7, 20},
+                                          {10, 19}, {7, 12}, {12, 12}};
+        Polygon(p,
+                {{-1, -2}, {-1, 19.5}, {4, 15}, {6.5, 21.5}, {11.5, 20}, {9, 13.5}, {14.5, 13.5}},
                 2);
         Polygon(p, arrow, 1);
         out.push_back({"cursors", 5000, std::move(p), true, 0, 0});
@@ -478,17 +487,16 @@ std::vector<Made> IconAndCursors(Music& music) {
 
 // Button pictures as grey levels (paper white, the face light grey); cursors with alpha.
 bool WritePicture(const std::string& path, const Picture& picture, bool cursor) {
-    return WritePngPixels(path, picture.width, picture.height, cursor,
-                          [&](int x, int y, unsigned char* out) {
-                              const unsigned char ink =
-                                  picture.ink[static_cast<size_t>(y * picture.width + x)];
-                              if (cursor) {
-                                  out[0] = ink == 2 ? 255 : 0;
-                                  out[1] = ink == 0 ? 0 : 255;
-                              } else {
-                                  out[0] = ink == INK ? 0 : ink == FACE ? 192 : 255;
-                              }
-                          });
+    return WritePngPixels(
+        path, picture.width, picture.height, cursor, [&](int x, int y, unsigned char* out) {
+            const unsigned char ink = picture.ink[static_cast<size_t>(y * picture.width + x)];
+            if (cursor) {
+                out[0] = ink == 2 ? 255 : 0;
+                out[1] = ink == 0 ? 0 : 255;
+            } else {
+                out[0] = ink == INK ? 0 : ink == FACE ? 192 : 255;
+            }
+        });
 }
 
 bool WriteHotSpot(const std::string& path, int x, int y) {
@@ -527,8 +535,10 @@ Picture ContactSheet(const std::vector<Made>& made, int n, int maxWidth) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s MUSIC_FONT.otf TEXT_FONT.ttf ITALIC_FONT.ttf RESOURCES_DIR [PREVIEW_DIR]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s MUSIC_FONT.otf TEXT_FONT.ttf ITALIC_FONT.ttf RESOURCES_DIR [PREVIEW_DIR]\n",
+            argv[0]);
         return 2;
     }
     GlyphFont musicFont(argv[1]);

@@ -16,7 +16,9 @@ namespace {
 constexpr int OVERSAMPLE = 16;
 constexpr int UNITS_PER_EM_LOADED = 2048;
 
-FT_Face AsFace(void* face) { return static_cast<FT_Face>(face); }
+FT_Face AsFace(void* face) {
+    return static_cast<FT_Face>(face);
+}
 
 FT_Outline* LoadOutline(FT_Face face, const std::string& name) {
     const FT_UInt index = FT_Get_Name_Index(face, const_cast<char*>(name.c_str()));
@@ -76,7 +78,9 @@ Mapping MappingFor(const Box& box, const Placement& p) {
     return Mapping{1, 0, 1, 0};
 }
 
-png_byte ShadeOf(unsigned char ink) { return ink == 1 ? 0 : ink == 0 ? 255 : 190; }
+png_byte ShadeOf(unsigned char ink) {
+    return ink == 1 ? 0 : ink == 0 ? 255 : 190;
+}
 
 }  // namespace
 
@@ -98,7 +102,8 @@ GlyphFont::~GlyphFont() {
     if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-bool GlyphFont::Box(const std::string& name, double* xMin, double* yMin, double* xMax, double* yMax) {
+bool GlyphFont::Box(const std::string& name, double* xMin, double* yMin, double* xMax,
+                    double* yMax) {
     FT_Outline* outline = face_ ? LoadOutline(AsFace(face_), name) : nullptr;
     if (!outline) return false;
     const ::Box box = OutlineBox(outline);
@@ -142,7 +147,8 @@ bool GlyphFont::Draw(const std::string& name, const Placement& where, Picture& p
             long sum = 0;
             for (int fy = 0; fy < OVERSAMPLE; ++fy)
                 for (int fx = 0; fx < OVERSAMPLE; ++fx)
-                    sum += fine[static_cast<size_t>((y * OVERSAMPLE + fy) * fineW + x * OVERSAMPLE + fx)];
+                    sum += fine[static_cast<size_t>((y * OVERSAMPLE + fy) * fineW + x * OVERSAMPLE +
+                                                    fx)];
             const double coverage = sum / (255.0 * OVERSAMPLE * OVERSAMPLE);
             if (coverage >= where.threshold) picture.At(x, y) = 1;
         }
@@ -181,10 +187,10 @@ bool WritePngPixels(const std::string& path, int width, int height, bool alpha,
 }
 
 bool WritePng(const std::string& path, const Picture& picture) {
-    return WritePngPixels(path, picture.width, picture.height, false,
-                          [&](int x, int y, unsigned char* out) {
-                              *out = ShadeOf(picture.ink[static_cast<size_t>(y * picture.width + x)]);
-                          });
+    return WritePngPixels(
+        path, picture.width, picture.height, false, [&](int x, int y, unsigned char* out) {
+            *out = ShadeOf(picture.ink[static_cast<size_t>(y * picture.width + x)]);
+        });
 }
 
 std::string PictureText(const Picture& picture) {

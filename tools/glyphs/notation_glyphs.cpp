@@ -101,7 +101,8 @@ Picture ContactSheet(const std::vector<Picture>& pictures, int n) {
     for (const Picture& p : pictures) {
         const Picture big = Enlarged(p, n);
         for (int y = 0; y < big.height; ++y)
-            for (int x = 0; x < big.width; ++x) sheet.At(x0 + x, 4 + y) = big.ink[static_cast<size_t>(y * big.width + x)];
+            for (int x = 0; x < big.width; ++x)
+                sheet.At(x0 + x, 4 + y) = big.ink[static_cast<size_t>(y * big.width + x)];
         x0 += big.width + 4;
     }
     return sheet;
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
     for (const NotationGlyph& g : NotationGlyphs()) {
         Picture picture(g.width, g.height);
         bool drawn = true;
-        for (const Part& part : g.parts) drawn = font.Draw(part.glyph, part.where, picture) && drawn;
+        for (const Part& part : g.parts)
+            drawn = font.Draw(part.glyph, part.where, picture) && drawn;
         const std::string name = std::to_string(g.id) + ".png";
         if (!drawn || !WritePng(out + "/" + name, picture) ||
             (!preview.empty() && !WritePng(preview + "/" + name, Enlarged(picture, 3)))) {

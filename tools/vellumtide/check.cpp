@@ -14,7 +14,8 @@ Score* OpenNotationFile(const char* name) {
         return nullptr;
     }
     Score* score = ReadScore(file);
-    if (!score) std::fprintf(stderr, "%s%s\n", ReadErrorReport().c_str(), ReadErrorSummary().c_str());
+    if (!score)
+        std::fprintf(stderr, "%s%s\n", ReadErrorReport().c_str(), ReadErrorSummary().c_str());
     return score;
 }
 
@@ -26,7 +27,8 @@ int CommandCheck(const Args& args) {
     Score* score = OpenNotationFile(args[0].c_str());
     if (!score) return 1;
     int bars = 0;
-    for (int s = 0; s < score->staveCount; ++s) bars = std::max(bars, static_cast<int>(score->formats[s].barsFormatted));
+    for (int s = 0; s < score->staveCount; ++s)
+        bars = std::max(bars, static_cast<int>(score->formats[s].barsFormatted));
     std::printf("%s: %d stave%s, %d bar%s\n", args[0].c_str(), score->staveCount,
                 score->staveCount == 1 ? "" : "s", bars, bars == 1 ? "" : "s");
     for (int s = 0; s < score->staveCount; ++s) {
@@ -34,8 +36,8 @@ int CommandCheck(const Args& args) {
         for (ListNode* n = score->staves[s]; n; n = n->next) ++total;
         const int staveBars = score->formats[s].barsFormatted;
         std::printf("stave %d \"%s\": %ld items (%ld with group members), %d bar%s\n", s,
-                    score->staveNames[s].c_str(), TopLevelItemCount(score->staves[s]), total, staveBars,
-                    staveBars == 1 ? "" : "s");
+                    score->staveNames[s].c_str(), TopLevelItemCount(score->staves[s]), total,
+                    staveBars, staveBars == 1 ? "" : "s");
     }
     DestroyScore(score, true);
     return 0;

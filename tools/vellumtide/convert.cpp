@@ -36,25 +36,29 @@ int Export(const std::string& in, const std::string& out) {
 
 int Import(const std::string& in, const std::string& out, QuantizeShifts given) {
     std::string title;
-    Score* score = ImportMidiFile(in.c_str(), true, &title, [given](const std::string&, QuantizeShifts* shifts) {
-        *shifts = given;
-        return true;
-    });
+    Score* score = ImportMidiFile(in.c_str(), true, &title,
+                                  [given](const std::string&, QuantizeShifts* shifts) {
+                                      *shifts = given;
+                                      return true;
+                                  });
     if (!score) {
         std::fprintf(stderr, "%s\n", ImportMidiFailureMessage().c_str());
         return 1;
     }
     const bool ok = SaveNotationFile(score, out);
-    if (ok) std::printf("%s: \"%s\", %d stave%s\n", out.c_str(), title.c_str(), score->staveCount,
-                        score->staveCount == 1 ? "" : "s");
+    if (ok)
+        std::printf("%s: \"%s\", %d stave%s\n", out.c_str(), title.c_str(), score->staveCount,
+                    score->staveCount == 1 ? "" : "s");
     DestroyScore(score, true);
     return ok ? 0 : 1;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: vellumtide convert IN.vlm OUT.mid\n"
-                         "       vellumtide convert [--position N] [--duration N] IN.mid OUT.vlm\n"
-                         "       (N from 0, a semibreve grid, to 6, a hemidemisemiquaver grid; 6 by default)\n");
+    std::fprintf(
+        stderr,
+        "usage: vellumtide convert IN.vlm OUT.mid\n"
+        "       vellumtide convert [--position N] [--duration N] IN.mid OUT.vlm\n"
+        "       (N from 0, a semibreve grid, to 6, a hemidemisemiquaver grid; 6 by default)\n");
     return 2;
 }
 
@@ -77,8 +81,11 @@ int CommandConvert(const Args& args) {
         }
     }
     if (fileCount != 2) return Usage();
-    if (HasExtension(files[0], ".vlm") && HasExtension(files[1], ".mid")) return Export(files[0], files[1]);
-    if (HasExtension(files[0], ".mid") && HasExtension(files[1], ".vlm")) return Import(files[0], files[1], shifts);
-    std::fprintf(stderr, "vellumtide convert: give IN.vlm OUT.mid to export or IN.mid OUT.vlm to import\n");
+    if (HasExtension(files[0], ".vlm") && HasExtension(files[1], ".mid"))
+        return Export(files[0], files[1]);
+    if (HasExtension(files[0], ".mid") && HasExtension(files[1], ".vlm"))
+        return Import(files[0], files[1], shifts);
+    std::fprintf(stderr,
+                 "vellumtide convert: give IN.vlm OUT.mid to export or IN.mid OUT.vlm to import\n");
     return 2;
 }

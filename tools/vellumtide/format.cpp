@@ -1,10 +1,11 @@
 // vellumtide format IN.vlm OUT.vlm: what the editor's Open then Save does to a notation file.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
@@ -30,7 +31,8 @@ bool SaveNotationFile(Score* score, const std::string& name) {
     const bool written = WriteNotationFile(score, file);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed || std::rename(temp.c_str(), name.c_str()) != 0) {
-        std::fprintf(stderr, "vellumtide: cannot write `%s': %s\n", name.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "vellumtide: cannot write `%s': %s\n", name.c_str(),
+                     std::strerror(errno));
         unlink(temp.c_str());
         return false;
     }

@@ -13,15 +13,25 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"dump", CommandDump, "dump [--one-point] FILE.mid   print the header and the events of each track"},
-    {"copy", CommandCopy, "copy IN.mid OUT.mid   read, convert as the sequencer holds tracks, write back"},
-    {"devices", CommandDevices, "devices   list the MIDI output and input devices with their numbers"},
-    {"play", CommandPlay, "play FILE.mid [--device N] [--start BEAT] [--end BEAT] [--loop]   play through the engine"},
-    {"record", CommandRecord, "record OUT.mid [--device N] [--seconds S]   record from an input device and save"},
-    {"check", CommandCheck, "check FILE.vlm   read a notation file and summarise it, or show why it cannot be read"},
+    {"dump", CommandDump,
+     "dump [--one-point] FILE.mid   print the header and the events of each track"},
+    {"copy", CommandCopy,
+     "copy IN.mid OUT.mid   read, convert as the sequencer holds tracks, write back"},
+    {"devices", CommandDevices,
+     "devices   list the MIDI output and input devices with their numbers"},
+    {"play", CommandPlay,
+     "play FILE.mid [--device N] [--start BEAT] [--end BEAT] [--loop]   play through the engine"},
+    {"record", CommandRecord,
+     "record OUT.mid [--device N] [--seconds S]   record from an input device and save"},
+    {"check", CommandCheck,
+     "check FILE.vlm   read a notation file and summarise it, or show why it cannot be read"},
     {"format", CommandFormat, "format IN.vlm OUT.vlm   read a notation file and write it back"},
-    {"convert", CommandConvert, "convert [--position N] [--duration N] IN OUT   IN.vlm to OUT.mid exports, IN.mid to OUT.vlm imports"},
-    {"render", CommandRender, "render IN.vlm OUT.png [--first-bar N] [--width W] [--height H]   draw one screen of a score as the staff view does"},
+    {"convert", CommandConvert,
+     "convert [--position N] [--duration N] IN OUT   IN.vlm to OUT.mid exports, IN.mid to OUT.vlm "
+     "imports"},
+    {"render", CommandRender,
+     "render IN.vlm OUT.png [--first-bar N] [--width W] [--height H]   draw one screen of a score "
+     "as the staff view does"},
 };
 
 void PrintUsage() {

@@ -51,7 +51,9 @@ bool ParseOptions(const Args& args, PlayOptions& options) {
         }
     }
     if (options.file.empty()) {
-        std::fprintf(stderr, "usage: vellumtide play FILE.mid [--device N] [--start BEAT] [--end BEAT] [--loop]\n");
+        std::fprintf(
+            stderr,
+            "usage: vellumtide play FILE.mid [--device N] [--start BEAT] [--end BEAT] [--loop]\n");
         return false;
     }
     return true;
@@ -71,7 +73,8 @@ bool WaitForTheEnd(PlayInfo* info) {
     while (!transport::interrupted) {
         MSG msg;
         while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            if (msg.message == finished && reinterpret_cast<PlayInfo*>(msg.lParam) == info) return true;
+            if (msg.message == finished && reinterpret_cast<PlayInfo*>(msg.lParam) == info)
+                return true;
     }
     return false;
 }
@@ -94,13 +97,15 @@ int CommandPlay(const Args& args) {
     }
     const HMIDIOUT device = Midi_SeqOpenOutputDevice(options.device);
     if (!device) {
-        std::fprintf(stderr, "vellumtide play: cannot open output device %u (see `vellumtide devices')\n",
+        std::fprintf(stderr,
+                     "vellumtide play: cannot open output device %u (see `vellumtide devices')\n",
                      options.device);
         return 1;
     }
     transport::CatchInterrupt();
-    PlayInfo* info = Midi_SeqPlayFile(device, &song.header, song.tracks.empty() ? nullptr : song.tracks.data(),
-                                      start, end, options.loop ? 1 : 0, nullptr, 0);
+    PlayInfo* info =
+        Midi_SeqPlayFile(device, &song.header, song.tracks.empty() ? nullptr : song.tracks.data(),
+                         start, end, options.loop ? 1 : 0, nullptr, 0);
     if (!info) {
         std::fprintf(stderr, "vellumtide play: the playback timer cannot start\n");
         Midi_SeqCloseOutputDevice(device);

@@ -1,11 +1,12 @@
 // vellumtide record: a take from a MIDI input device, saved as a MIDI file.
+#include "midi/record.h"
+
 #include <time.h>
 
 #include <cstdio>
 #include <string>
 
 #include "midi/file.h"
-#include "midi/record.h"
 #include "midi/track.h"
 #include "platform/user.h"
 #include "tools/vellumtide/commands.h"
@@ -34,11 +35,14 @@ bool ParseOptions(const Args& args, RecordOptions& options) {
             }
         } else if (a == "--seconds" && hasValue) {
             if (!transport::ParseNonNegative(args[++i], 86400, options.seconds)) {
-                std::fprintf(stderr, "vellumtide record: --seconds wants a number of seconds (at most a day)\n");
+                std::fprintf(
+                    stderr,
+                    "vellumtide record: --seconds wants a number of seconds (at most a day)\n");
                 return false;
             }
         } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "vellumtide record: unknown or incomplete option `%s'\n", a.c_str());
+            std::fprintf(stderr, "vellumtide record: unknown or incomplete option `%s'\n",
+                         a.c_str());
             return false;
         } else if (options.file.empty()) {
             options.file = a;
@@ -70,7 +74,9 @@ void WaitWhileRecording(double seconds) {
         MSG msg;
         while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
             if (msg.message == bufferFull && !warned) {
-                std::fprintf(stderr, "vellumtide record: the buffer is full; further messages are dropped\n");
+                std::fprintf(
+                    stderr,
+                    "vellumtide record: the buffer is full; further messages are dropped\n");
                 warned = true;
             }
         }
@@ -82,7 +88,8 @@ bool Save(const std::string& name, ListNode* track) {
     ListNode* twoPoint = Midi_TrackConvertToTwoPointRepre(track);
     if (!twoPoint) return false;
     const std::int32_t last = LIST_Payload<MidiEvent>(LIST_Last(twoPoint))->time;
-    LIST_Nconc(twoPoint, Midi_EventCreateList(Midi_EventCreateTextEvt(META_END_OF_TRACK, last, ""), 0));
+    LIST_Nconc(twoPoint,
+               Midi_EventCreateList(Midi_EventCreateTextEvt(META_END_OF_TRACK, last, ""), 0));
     MidiFile* file = Midi_FileOpen(name.c_str(), &header, MIDI_FILE_WRITE);
     if (!file) {
         Midi_TrackDelete(twoPoint);
@@ -101,16 +108,19 @@ int CommandRecord(const Args& args) {
     const MidiHeader header{1, 1, kDivision};
     RecordInfo* info = Midi_StartRec(options.device, &header, kBufferBytes, 0);
     if (!info) {
-        std::fprintf(stderr, "vellumtide record: Unable to open input device for recording (device %u)\n",
+        std::fprintf(stderr,
+                     "vellumtide record: Unable to open input device for recording (device %u)\n",
                      options.device);
         return 1;
     }
     transport::CatchInterrupt();
-    std::fprintf(stderr, "vellumtide record: recording%s\n", options.seconds < 0 ? " until Ctrl+C" : "");
+    std::fprintf(stderr, "vellumtide record: recording%s\n",
+                 options.seconds < 0 ? " until Ctrl+C" : "");
     WaitWhileRecording(options.seconds);
     ListNode* track = Midi_StopRec(info);
     if (!track) {
-        std::fprintf(stderr, "vellumtide record: nothing was recorded; %s not written\n", options.file.c_str());
+        std::fprintf(stderr, "vellumtide record: nothing was recorded; %s not written\n",
+                     options.file.c_str());
         return 1;
     }
     const bool saved = Save(options.file, track);

@@ -11,7 +11,9 @@ namespace transport {
 
 inline volatile sig_atomic_t interrupted = 0;
 
-inline void OnInterrupt(int) { interrupted = 1; }
+inline void OnInterrupt(int) {
+    interrupted = 1;
+}
 
 // Ctrl+C then only raises a flag, so that the command ends the playback or the
 // recording itself and leaves no note sounding.
