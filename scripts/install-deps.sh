@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config make
+    cmake ninja-build g++ pkg-config make clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev librtmidi-dev fonts-liberation2
     jackd2 xvfb xdotool midicsv
