@@ -1,9 +1,9 @@
 #include "editor/editor_application.h"
 
-#include "editor/notation_bitmaps.h"
 #include "editor/resources/editor_resources.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "score_drawing/notation_bitmaps.h"
 
 EditorApplication::EditorApplication(HINSTANCE inst, HINSTANCE previous, LPCSTR line, int show)
     : Application(inst, previous, line, show, EDITOR_TITLE) {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "editor/editor_frame.h"
-#include "editor/gdi_drawing.h"
 #include "editor/settings.h"
+#include "score_drawing/gdi_drawing.h"
 #include "winlib/application.h"
 
 class EditorApplication : public Application {

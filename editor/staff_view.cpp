@@ -6,6 +6,7 @@
 #include "notation/screen_drawing.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "score_drawing/paint_score.h"
 
 namespace {
 
@@ -21,22 +22,6 @@ DrawingContext drawingContext;
 InsertToolSource* toolSource = nullptr;
 InsertTool currentTool;
 bool insertMode = false;
-
-// Measures widths between paints, so they never depend on whether a paint is running.
-GdiDrawing& MeasuringDevice() {
-    static const HDC dc = CreateCompatibleDC(0);
-    static GdiDrawing device(dc);
-    return device;
-}
-
-// Installs a drawing device for the length of a paint or mouse action.
-class DeviceInstallation {
-public:
-    explicit DeviceInstallation(DrawingPrimitives* device) { SetCurrentDrawing(device); }
-    ~DeviceInstallation() { SetCurrentDrawing(&MeasuringDevice()); }
-    DeviceInstallation(const DeviceInstallation&) = delete;
-    DeviceInstallation& operator=(const DeviceInstallation&) = delete;
-};
 
 // Menu check-mark pictures: text commands, then mark commands.
 struct MenuBitmap {
@@ -250,14 +235,6 @@ void StaffView::Publish(HDC dc) {
     drawingContext.width = canvas->width;
     drawingContext.height = canvas->height;
     drawingContext.verticalOffset = canvas->verticalOffset;
-}
-
-void PaintScore(Score* score, HDC dc, int firstBar, int width, int height, int verticalOffset) {
-    GdiDrawing device(dc);
-    DeviceInstallation installed(&device);
-    SetViewportOrg(dc, 0, -verticalOffset);
-    // The window's whole height lies below the offset, so the fill covers what shows.
-    DrawScreen(score, &device, firstBar, width, height + verticalOffset);
 }
 
 void StaffView::DrawScreenInto(HDC dc, GdiDrawing& device) {

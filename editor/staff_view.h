@@ -7,11 +7,11 @@
 #include <type_traits>
 
 #include "editor/bar_navigator.h"
-#include "editor/gdi_drawing.h"
 #include "editor/staff_canvas.h"
 #include "editor/staff_insert.h"
 #include "editor/staff_selection.h"
 #include "notation/score.h"
+#include "score_drawing/gdi_drawing.h"
 #include "winlib/controls.h"
 #include "winlib/window_object.h"
 
@@ -144,10 +144,6 @@ struct DrawingContext {
     int verticalOffset = 0;
 };
 const DrawingContext& CurrentDrawingContext();
-
-// Draws one screen of `score` on `dc` as the view paints it (without the selection), with
-// the canvas scrolled down by `verticalOffset`.
-void PaintScore(Score* score, HDC dc, int firstBar, int width, int height, int verticalOffset);
 
 // The palette asks the next paint to forget the selection when a tool is chosen.
 void RequestSelectionReset();

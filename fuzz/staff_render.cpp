@@ -3,11 +3,11 @@
 // is looked up: none of it may crash, hang or walk a freed node.
 #include <cstdint>
 
-#include "editor/gdi_drawing.h"
 #include "editor/staff_geometry.h"
 #include "notation/file.h"
 #include "notation/screen_drawing.h"
 #include "platform/gdi.h"
+#include "score_drawing/gdi_drawing.h"
 
 namespace {
 

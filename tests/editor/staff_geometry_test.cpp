@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "editor/gdi_drawing.h"
 #include "notation/screen_drawing.h"
+#include "score_drawing/gdi_drawing.h"
 #include "tests/editor/staff_fixture.h"
 
 namespace {

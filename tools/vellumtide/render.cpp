@@ -1,18 +1,16 @@
 // vellumtide render IN.vlm OUT.png [--first-bar N] [--width W] [--height H]: one screen of a
-// score drawn by the staff view's own code into a picture.
+// score drawn by the staff view's own drawing code into a picture.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "editor/notation_bitmaps.h"
-#include "editor/resources/editor_resources.h"
-#include "editor/staff_view.h"
 #include "platform/gdi.h"
+#include "score_drawing/notation_bitmaps.h"
+#include "score_drawing/paint_score.h"
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
-#include "winlib/application.h"
 
 namespace {
 
@@ -30,13 +28,6 @@ bool ReadNumber(const std::string& text, long low, long high, int* value) {
     *value = static_cast<int>(n);
     return true;
 }
-
-// Resources are found through the program's instance, which an application object holds.
-class RenderApplication : public Application {
-public:
-    RenderApplication() : Application(GetModuleHandle(nullptr), 0, "", 0, "vellumtide render") {}
-    void InitInstance() override {}
-};
 
 int Usage() {
     std::fprintf(stderr,
@@ -90,8 +81,6 @@ int CommandRender(const Args& args) {
         return 1;
     }
 
-    RenderApplication application;
-    RegisterEditorResources();
     LoadNotationBitmaps();
     const HDC dc = CreateCompatibleDC(0);
     const HBITMAP picture = CreateCompatibleBitmap(dc, width, height);

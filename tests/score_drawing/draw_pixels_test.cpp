@@ -10,24 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "editor/gdi_drawing.h"
-#include "editor/notation_bitmaps.h"
-#include "editor/resources/editor_resources.h"
 #include "notation/screen_drawing.h"
 #include "platform/testing.h"
+#include "score_drawing/gdi_drawing.h"
+#include "score_drawing/notation_bitmaps.h"
 #include "tests/notation/notation_fixture.h"
-#include "winlib/winlib.h"
 
 namespace {
 
 constexpr DWORD WHITE = 0xFFFFFF;
 constexpr int TOP = 80;
-
-class DrawTestApplication final : public Application {
-public:
-    DrawTestApplication() : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Draw Test") {}
-    void InitInstance() override {}
-};
 
 // A white memory bitmap with a drawing device over it.
 class Canvas {
@@ -79,16 +71,8 @@ int InkIn(const vell::testing::Picture& p, int left, int top, int right, int bot
 
 class DrawPixels : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        app = new DrawTestApplication;
-        RegisterEditorImages();
-        LoadNotationBitmaps();
-    }
-    static void TearDownTestSuite() {
-        FreeNotationBitmaps();
-        delete app;
-        app = nullptr;
-    }
+    static void SetUpTestSuite() { LoadNotationBitmaps(); }
+    static void TearDownTestSuite() { FreeNotationBitmaps(); }
     void TearDown() override {
         for (Score* s : scores) DestroyScore(s, true);
     }
@@ -98,9 +82,7 @@ protected:
         return score;
     }
     std::vector<Score*> scores;
-    static DrawTestApplication* app;
 };
-DrawTestApplication* DrawPixels::app = nullptr;
 
 TEST_F(DrawPixels, FourCrotchetsMakeABarOf105Pixels) {
     Canvas canvas(300, 200);
@@ -206,7 +188,7 @@ vell::testing::Picture ReadPng(const std::string& path, bool* ok) {
     ResourceEntry entry{ResourceKind::Bitmap, names.back().c_str(), kept.back().data(),
                         kept.back().size()};
     RegisterResources(&entry, 1);
-    const HBITMAP bitmap = LoadBitmap(ProgramInstance(), names.back().c_str());
+    const HBITMAP bitmap = LoadBitmap(GetModuleHandle(nullptr), names.back().c_str());
     *ok = bitmap != 0;
     vell::testing::Picture picture = vell::testing::ReadBitmapPicture(bitmap);
     DeleteObject(bitmap);

@@ -1,9 +1,10 @@
 // The drawing primitives over a memory bitmap, read back pixel by pixel.
+#include "score_drawing/gdi_drawing.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "editor/gdi_drawing.h"
 #include "platform/testing.h"
 
 namespace {

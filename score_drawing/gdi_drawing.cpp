@@ -1,4 +1,4 @@
-#include "editor/gdi_drawing.h"
+#include "score_drawing/gdi_drawing.h"
 
 #include <vector>
 

@@ -1,11 +1,10 @@
-#include "editor/notation_bitmaps.h"
+#include "score_drawing/notation_bitmaps.h"
 
 #include <vector>
 
-#include "editor/gdi_drawing.h"
 #include "notation/tables.h"
 #include "platform/gdi.h"
-#include "winlib/window_object.h"
+#include "score_drawing/gdi_drawing.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ std::vector<std::pair<int, HBITMAP>> byId;
 HANDLE LoadById(int id) {
     for (const auto& [known, bitmap] : byId)
         if (known == id) return bitmap;
-    const HBITMAP bitmap = LoadBitmap(ProgramInstance(), MAKEINTRESOURCE(id));
+    const HBITMAP bitmap = LoadBitmap(GetModuleHandle(nullptr), MAKEINTRESOURCE(id));
     byId.emplace_back(id, bitmap);
     if (bitmap) Loaded().push_back(bitmap);
     return bitmap;
@@ -34,6 +33,7 @@ HANDLE NoBitmap(int) {
 
 void LoadNotationBitmaps() {
     if (installed) return;
+    RegisterNotationPictures();
     byId.clear();
     const HDC dc = CreateCompatibleDC(0);
     GdiDrawing measurer(dc);
