@@ -4,7 +4,7 @@
 # string. Relative files are taken from the calling directory. Without FUNCTION the generated
 # source registers the table when the program starts (use that on executables: a static
 # library's unused object would be dropped); with FUNCTION it defines `void <name>()`, which
-# the program calls at start.
+# the program calls at start (a qualified name puts it in its namespace).
 function(vell_embed_resources target)
   cmake_parse_arguments(ARG "" "FUNCTION" "" ${ARGN})
   set(arrays "")
@@ -54,8 +54,17 @@ ${rows}    };
 ")
   endif()
   if(ARG_FUNCTION)
-    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${ARG_FUNCTION}.cpp)
-    set(code "namespace {\n${arrays}}  // namespace\n\nvoid ${ARG_FUNCTION}() {\n${registration}}\n")
+    # A qualified name (vell::editor::RegisterEditorImages) is defined in its namespace.
+    set(function ${ARG_FUNCTION})
+    set(open "")
+    set(close "")
+    if(ARG_FUNCTION MATCHES "^(.+)::([^:]+)$")
+      set(open "namespace ${CMAKE_MATCH_1} {\n\n")
+      set(close "\n}  // namespace ${CMAKE_MATCH_1}\n")
+      set(function ${CMAKE_MATCH_2})
+    endif()
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${function}.cpp)
+    set(code "namespace {\n${arrays}}  // namespace\n\n${open}void ${function}() {\n${registration}}\n${close}")
   else()
     set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded_resources.cpp)
     set(code "namespace {\n${arrays}\nstruct Registrar {\n    Registrar() {\n${registration}    }\n};\nconst Registrar registrar;\n}  // namespace\n")

@@ -4,6 +4,8 @@
 
 #include "editor/staff_view.h"
 
+namespace vell::editor {
+
 namespace {
 
 constexpr int kRowHeight = 26;
@@ -47,3 +49,5 @@ void BarNavigator::SetBarLabel(int number) {
     goToBar->title = CopyTitle(text);
     if (goToBar->handle) SetWindowText(goToBar->handle, text);
 }
+
+}  // namespace vell::editor

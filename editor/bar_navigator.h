@@ -7,6 +7,8 @@
 #include "winlib/controls.h"
 #include "winlib/toolbar.h"
 
+namespace vell::editor {
+
 class StaffView;
 
 class BarNavigator : public Toolbar {
@@ -28,3 +30,5 @@ public:
     BitmapButton* pageForward;
     int barLabel = 0;
 };
+
+}  // namespace vell::editor

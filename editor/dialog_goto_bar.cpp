@@ -5,6 +5,8 @@
 
 #include "platform/user.h"
 
+namespace vell::editor {
+
 namespace {
 
 constexpr int kOk = 10001;
@@ -49,3 +51,5 @@ void GoToBarDialog::OnCommand(int itemId) {
     firstBar = value - 1;
     EndModal(kOk);
 }
+
+}  // namespace vell::editor

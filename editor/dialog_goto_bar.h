@@ -4,6 +4,8 @@
 #include "winlib/controls.h"
 #include "winlib/dialog.h"
 
+namespace vell::editor {
+
 constexpr int DIALOG_GOTO_BAR = 4050;
 constexpr int GOTO_BAR_EDIT = 4051;
 
@@ -25,3 +27,5 @@ public:
 
 // Registers the dialog's template unless the program has one under its id.
 void RegisterGoToBarTemplate();
+
+}  // namespace vell::editor

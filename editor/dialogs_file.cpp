@@ -5,6 +5,8 @@
 #include "editor/resources/editor_resources.h"
 #include "platform/user.h"
 
+namespace vell::editor {
+
 namespace {
 
 constexpr int kOk = 10001;
@@ -90,3 +92,5 @@ void QuantizeDialog::OnCommand(int itemId) {
         static_cast<int>(SendDlgItemMessage(handle, QUANTIZE_DURATION_COMBO, CB_GETCURSEL, 0, 0));
     EndModal(kOk);
 }
+
+}  // namespace vell::editor

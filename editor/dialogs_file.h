@@ -7,6 +7,8 @@
 #include "winlib/controls.h"
 #include "winlib/dialog.h"
 
+namespace vell::editor {
+
 constexpr int DIALOG_NEW_FILE = 4000;
 constexpr int NEW_FILE_EDIT = 4001;
 constexpr int DIALOG_ABOUT = 4060;
@@ -51,3 +53,5 @@ public:
     int positionShift = -1;  // -1 when the user left a list unset
     int durationShift = -1;
 };
+
+}  // namespace vell::editor

@@ -5,6 +5,8 @@
 #include "platform/user.h"
 #include "score_drawing/notation_bitmaps.h"
 
+namespace vell::editor {
+
 EditorApplication::EditorApplication(HINSTANCE inst, HINSTANCE previous, LPCSTR line, int show)
     : Application(inst, previous, line, show, EDITOR_TITLE) {
     RegisterEditorResources();
@@ -54,3 +56,5 @@ void EditorApplication::ShutDown() {
     }
     FreeNotationBitmaps();
 }
+
+}  // namespace vell::editor

@@ -8,6 +8,8 @@
 #include "score_drawing/gdi_drawing.h"
 #include "winlib/application.h"
 
+namespace vell::editor {
+
 class EditorApplication : public Application {
 public:
     EditorApplication(HINSTANCE instance, HINSTANCE previous, LPCSTR commandLine, int showCommand);
@@ -31,3 +33,5 @@ public:
 private:
     bool shutDown_ = false;
 };
+
+}  // namespace vell::editor

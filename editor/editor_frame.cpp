@@ -17,6 +17,8 @@
 #include "platform/user.h"
 #include "winlib/show_message.h"
 
+namespace vell::editor {
+
 namespace {
 
 EditorFrame* theFrame = nullptr;
@@ -293,3 +295,5 @@ bool EditorFrame::CloseAllViews() {
 void EditorFrame::Exit() {
     if (CloseAllViews()) PostQuitMessage(0);
 }
+
+}  // namespace vell::editor

@@ -11,6 +11,8 @@
 #include "winlib/clipboard_viewer.h"
 #include "winlib/window_object.h"
 
+namespace vell::editor {
+
 class EditorFrame;
 class Palette;
 class StaffView;
@@ -107,3 +109,5 @@ private:
 
 // The frame of the running editor, or null.
 EditorFrame* TheEditorFrame();
+
+}  // namespace vell::editor

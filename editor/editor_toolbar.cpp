@@ -1,5 +1,7 @@
 #include "editor/editor_toolbar.h"
 
+namespace vell::editor {
+
 namespace {
 
 constexpr int kRowHeight = 24;
@@ -44,3 +46,5 @@ MessageResult EditorToolbar::HandleMessage(const MessageRecord& msg) {
     if (msg.message == WM_SIZE) height = kStripHeight;
     return result;
 }
+
+}  // namespace vell::editor

@@ -6,6 +6,8 @@
 #include "winlib/bitmap_button.h"
 #include "winlib/toolbar.h"
 
+namespace vell::editor {
+
 class EditorToolbar : public Toolbar {
 public:
     struct ButtonSpec {
@@ -28,3 +30,5 @@ public:
 
     MdiFrame* frame;
 };
+
+}  // namespace vell::editor

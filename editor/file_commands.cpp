@@ -18,6 +18,8 @@
 #include "winlib/file_dialog.h"
 #include "winlib/show_message.h"
 
+namespace vell::editor {
+
 namespace {
 
 // Room for any path the host allows; names are held in strings everywhere else.
@@ -253,3 +255,5 @@ bool RunViewFileCommand(StaffView& view, WORD command) {
             return false;
     }
 }
+
+}  // namespace vell::editor

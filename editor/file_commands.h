@@ -7,8 +7,11 @@
 #include "editor/settings.h"
 #include "notation/score.h"
 
-class StaffView;
 class WindowObject;
+
+namespace vell::editor {
+
+class StaffView;
 
 // The part of a path after its last "/".
 std::string FinalComponent(const std::string& path);
@@ -50,3 +53,5 @@ std::string AskFileName(WindowObject* owner, bool save, const char* filter,
 
 // "File failed to load" / "bugger".
 void ShowLoadFailure(const WindowObject* owner);
+
+}  // namespace vell::editor

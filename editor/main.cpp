@@ -8,6 +8,7 @@
 int main(int argc, char** argv) {
     std::string commandLine;
     if (argc > 1) commandLine = argv[1];
-    EditorApplication application(GetModuleHandle(nullptr), 0, commandLine.c_str(), 5);
+    vell::editor::EditorApplication application(GetModuleHandle(nullptr), 0, commandLine.c_str(),
+                                                5);
     return application.Run();
 }

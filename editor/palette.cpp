@@ -1,5 +1,7 @@
 #include "editor/palette.h"
 
+namespace vell::editor {
+
 namespace {
 
 constexpr int kMenuColour = 4;  // COLOR_MENU
@@ -162,3 +164,5 @@ MessageResult Palette::HandleMessage(const MessageRecord& msg) {
     if (msg.message == WM_CLOSE) return 0;
     return Window::HandleMessage(msg);
 }
+
+}  // namespace vell::editor

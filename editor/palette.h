@@ -7,6 +7,8 @@
 #include "winlib/bitmap_button.h"
 #include "winlib/window_object.h"
 
+namespace vell::editor {
+
 // Button identifiers; each button shows bitmap id + 1900.
 constexpr WORD PALETTE_CHORD_FIRST = 1200;  // 1200-1206: chords, duration types 0-6
 constexpr WORD PALETTE_REST_FIRST = 1207;   // 1207-1213: rests, duration types 0-6
@@ -54,3 +56,5 @@ public:
 private:
     BitmapButton* buttons_[PALETTE_BUTTON_COUNT] = {};
 };
+
+}  // namespace vell::editor

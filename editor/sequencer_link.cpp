@@ -16,6 +16,8 @@
 #include "platform/user.h"
 #include "winlib/show_message.h"
 
+namespace vell::editor {
+
 namespace {
 
 constexpr const char* kTemporaryTitle = "Temporary File";
@@ -75,3 +77,5 @@ bool SendScoreToSequencer(StaffView& view, bool play) {
                            static_cast<DWORD>(path.size() + 1));
     return true;
 }
+
+}  // namespace vell::editor

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vell::editor {
+
 class StaffView;
 
 constexpr int TEMPORARY_NAME_TRIES = 10000;
@@ -21,3 +23,5 @@ bool IsOwnTemporaryMidiFile(const std::string& path);
 // temporary file in SeqDir and sends its path to the sequencer. False, with the file
 // removed and the reason shown, when the export failed or there is no link.
 bool SendScoreToSequencer(StaffView& view, bool play);
+
+}  // namespace vell::editor

@@ -4,6 +4,8 @@
 
 #include "platform/kernel.h"
 
+namespace vell::editor {
+
 std::string SettingsFilePath() {
     return GetWindowsDirectoryPath() + "/" + SETTINGS_FILE_NAME;
 }
@@ -38,3 +40,5 @@ bool WriteEditorSettings(const EditorSettings& settings) {
     ok = write("MakeBackups", settings.makeBackups) && ok;
     return ok;
 }
+
+}  // namespace vell::editor

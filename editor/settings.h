@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace vell::editor {
+
 constexpr const char* SETTINGS_FILE_NAME = "VELL.INI";
 constexpr const char* SETTINGS_COMMON = "Common Defaults";
 constexpr const char* SETTINGS_EDITOR = "Editor Defaults";
@@ -22,3 +24,5 @@ std::string SettingsFilePath();
 EditorSettings ReadEditorSettings();
 // The three "Editor Defaults" keys, as decimal numbers. False when the file cannot be written.
 bool WriteEditorSettings(const EditorSettings& settings);
+
+}  // namespace vell::editor

@@ -2,6 +2,8 @@
 
 #include "editor/staff_view.h"
 
+namespace vell::editor {
+
 StaffCanvas::StaffCanvas(StaffView* owner) : Canvas(owner, nullptr), view(owner) {}
 
 MessageResult StaffCanvas::HandleMessage(const MessageRecord& msg) {
@@ -23,3 +25,5 @@ MessageResult StaffCanvas::HandleMessage(const MessageRecord& msg) {
 void StaffCanvas::OnPaint(PAINTSTRUCT&) {
     if (view) view->PaintCanvas(paintDC);
 }
+
+}  // namespace vell::editor

@@ -4,6 +4,8 @@
 
 #include "winlib/canvas.h"
 
+namespace vell::editor {
+
 class StaffView;
 
 class StaffCanvas : public Canvas {
@@ -19,3 +21,5 @@ public:
 
 // The cursor the canvases show: 5001 in insert mode, else 5000.
 HCURSOR StaffViewCursor();
+
+}  // namespace vell::editor

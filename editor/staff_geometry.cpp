@@ -7,6 +7,8 @@
 #include "notation/items.h"
 #include "notation/tables.h"
 
+namespace vell::editor {
+
 int StaveAt(const Score* score, int y) {
     if (y < 0 || y % STAVE_BAND < STAVE_TOP_GAP) return -1;
     const int stave = y / STAVE_BAND;
@@ -129,3 +131,5 @@ ScrollRange HorizontalRange(const Score* score) {
 ScrollRange VerticalRange(const Score* score, int canvasHeight) {
     return {0, std::max(0, STAVE_BAND * score->staveCount + 40 - canvasHeight)};
 }
+
+}  // namespace vell::editor

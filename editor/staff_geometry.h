@@ -5,6 +5,8 @@
 #include "notation/drawing.h"
 #include "notation/score.h"
 
+namespace vell::editor {
+
 // -1 in the strip above a stave; below the last band, the last stave.
 int StaveAt(const Score* score, int y);
 // Display step under y (0 the bottom line, 8 the top line) for a clef index, before the
@@ -42,3 +44,5 @@ struct ScrollRange {
 };
 ScrollRange HorizontalRange(const Score* score);
 ScrollRange VerticalRange(const Score* score, int canvasHeight);
+
+}  // namespace vell::editor

@@ -4,6 +4,8 @@
 #include "notation/items.h"
 #include "notation/tables.h"
 
+namespace vell::editor {
+
 Item* MakeToolItem(const InsertTool& tool, const InsertModifiers& modifiers, int pitch) {
     switch (tool.kind) {
         case TOOL_CHORD: {
@@ -76,3 +78,5 @@ ListNode* InsertAtGap(Score* score, int stave, const GapHit& gap, Item* item) {
     if (item->Kind() == ItemKind::Chord && !node->next) BeamEndOfStave(score, stave, node);
     return node;
 }
+
+}  // namespace vell::editor

@@ -4,6 +4,8 @@
 #include "editor/staff_geometry.h"
 #include "notation/score.h"
 
+namespace vell::editor {
+
 struct InsertTool {
     int kind = 0;   // TOOL_CHORD, TOOL_REST, TOOL_KEY, TOOL_CLEF
     int table = 0;  // which table the index is in (the kind names it already)
@@ -21,3 +23,5 @@ Item* MakeToolItem(const InsertTool& tool, const InsertModifiers& modifiers, int
 // that ends the stave, beams the chords after the last group of its bar. Answers the
 // item's node.
 ListNode* InsertAtGap(Score* score, int stave, const GapHit& gap, Item* item);
+
+}  // namespace vell::editor

@@ -7,6 +7,8 @@
 #include "platform/user.h"
 #include "winlib/window_object.h"
 
+namespace vell::editor {
+
 namespace {
 
 bool resetRequested = false;
@@ -178,3 +180,5 @@ void StaffSelection::AfterPaint(Score* score, DrawingPrimitives* device, Window*
     DrawSelectionMarkers(device, s.stave, s.markerX, s.markerEndX);
     selectionShown_ = true;
 }
+
+}  // namespace vell::editor

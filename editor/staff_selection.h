@@ -8,6 +8,8 @@
 
 class Window;
 
+namespace vell::editor {
+
 // Condition bits the selection sets and clears on the frame.
 constexpr unsigned VIEW_COND_1 = 1;  // 1 and 64 are kept here; no command reads them
 constexpr unsigned VIEW_COND_NO_RANGE = 2;
@@ -54,3 +56,5 @@ private:
 
 void RequestSelectionResetFlag();
 bool TakeSelectionResetRequest();
+
+}  // namespace vell::editor

@@ -8,6 +8,8 @@
 #include "platform/user.h"
 #include "score_drawing/paint_score.h"
 
+namespace vell::editor {
+
 namespace {
 
 constexpr int kNavigatorHeight = 26 + 2 * 4 + 2;
@@ -387,3 +389,5 @@ bool StaffView::InInsertMode() {
 InsertTool StaffView::CurrentTool() {
     return currentTool;
 }
+
+}  // namespace vell::editor

@@ -15,6 +15,8 @@
 #include "winlib/controls.h"
 #include "winlib/window_object.h"
 
+namespace vell::editor {
+
 class EditorFrame;
 class StaffView;
 
@@ -152,3 +154,5 @@ void RequestSelectionReset();
 // 701 Sequence!, 702 Play MIDI, 704 Export MIDI); defined with the frame's file
 // commands. Answers false for a command it does not handle.
 bool RunViewFileCommand(StaffView& view, WORD command);
+
+}  // namespace vell::editor

@@ -7,6 +7,8 @@
 #include "editor/file_commands.h"
 #include "editor/sequencer_link.h"
 
+using namespace vell::editor;
+
 namespace {
 
 bool LooksTemporary(const std::string& name) {

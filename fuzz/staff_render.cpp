@@ -9,6 +9,8 @@
 #include "platform/gdi.h"
 #include "score_drawing/gdi_drawing.h"
 
+using namespace vell::editor;
+
 namespace {
 
 constexpr int kWidth = 680;

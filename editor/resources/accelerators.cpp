@@ -4,6 +4,8 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 
+namespace vell::editor {
+
 namespace {
 
 // Letter entries are characters, so any key typing the same character triggers them
@@ -33,3 +35,5 @@ const ResourceEntry kEntries[] = {
 void RegisterEditorAccelerators() {
     RegisterResources(kEntries, std::size(kEntries));
 }
+
+}  // namespace vell::editor

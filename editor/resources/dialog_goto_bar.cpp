@@ -5,6 +5,8 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 
+namespace vell::editor {
+
 namespace {
 
 const DialogItemTemplate kItems[] = {
@@ -33,3 +35,5 @@ void RegisterGoToBarTemplate() {
     if (FindResourceEntry(ResourceKind::Dialog, MAKEINTRESOURCE(DIALOG_GOTO_BAR))) return;
     RegisterResources(&kEntry, 1);
 }
+
+}  // namespace vell::editor

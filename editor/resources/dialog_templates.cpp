@@ -5,6 +5,8 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 
+namespace vell::editor {
+
 namespace {
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -75,3 +77,5 @@ const ResourceEntry kEntries[] = {
 void RegisterEditorDialogTemplates() {
     RegisterResources(kEntries, std::size(kEntries));
 }
+
+}  // namespace vell::editor

@@ -1,5 +1,7 @@
 #include "editor/resources/editor_resources.h"
 
+namespace vell::editor {
+
 void RegisterEditorResources() {
     static bool registered = false;
     if (registered) return;
@@ -9,3 +11,5 @@ void RegisterEditorResources() {
     RegisterEditorDialogTemplates();
     RegisterEditorImages();
 }
+
+}  // namespace vell::editor

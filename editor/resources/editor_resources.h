@@ -2,6 +2,8 @@
 // and the images compiled in from bitmaps/, icons/ and cursors/.
 #pragma once
 
+namespace vell::editor {
+
 void RegisterEditorMenus();
 void RegisterEditorAccelerators();
 void RegisterEditorDialogTemplates();
@@ -9,3 +11,5 @@ void RegisterEditorDialogTemplates();
 void RegisterEditorImages();
 // All of the above, once.
 void RegisterEditorResources();
+
+}  // namespace vell::editor

@@ -4,6 +4,8 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 
+namespace vell::editor {
+
 namespace {
 
 constexpr MenuTemplateItem kSeparator{MF_SEPARATOR, 0, nullptr};
@@ -157,3 +159,5 @@ const ResourceEntry kMenus[] = {
 void RegisterEditorMenus() {
     RegisterResources(kMenus, std::size(kMenus));
 }
+
+}  // namespace vell::editor

@@ -23,6 +23,8 @@
 #include "platform/testing.h"
 #include "platform/user.h"
 
+using namespace vell::editor;
+
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {

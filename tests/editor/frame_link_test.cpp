@@ -9,6 +9,8 @@
 #include "editor/sequencer_link.h"
 #include "tests/editor/frame_fixture.h"
 
+using namespace vell::editor;
+
 namespace {
 
 const std::string kScale = std::string(VELL_TEST_DATA) + "/../../examples/c-major-scale.mid";

@@ -4,6 +4,8 @@
 #include "notation/items.h"
 #include "tests/editor/frame_fixture.h"
 
+using namespace vell::editor;
+
 namespace {
 
 const UINT kGreyedWithoutScore[] = {103, 105, 106, 107, 701, 702, 704};

@@ -14,6 +14,8 @@
 #include "platform/testing.h"
 #include "winlib/winlib.h"
 
+using namespace vell::editor;
+
 namespace {
 
 class PicturesApplication : public Application {

@@ -13,6 +13,8 @@
 #include "platform/testing.h"
 #include "winlib/winlib.h"
 
+using namespace vell::editor;
+
 namespace {
 
 class PaletteApplication : public Application {

@@ -10,6 +10,8 @@
 #include "tests/notation/notation_fixture.h"
 #include "winlib/winlib.h"
 
+using namespace vell::editor;
+
 class StaffTestApplication : public Application {
 public:
     StaffTestApplication() : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Staff Test") {}

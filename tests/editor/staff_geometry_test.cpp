@@ -10,6 +10,8 @@
 #include "score_drawing/gdi_drawing.h"
 #include "tests/editor/staff_fixture.h"
 
+using namespace vell::editor;
+
 namespace {
 
 struct StaveCase {

@@ -7,6 +7,8 @@
 #include "editor/staff_geometry.h"
 #include "tests/editor/staff_fixture.h"
 
+using namespace vell::editor;
+
 namespace {
 
 using vell::testing::ReadWindowPicture;

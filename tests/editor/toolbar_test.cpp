@@ -10,6 +10,8 @@
 #include "platform/testing.h"
 #include "winlib/winlib.h"
 
+using namespace vell::editor;
+
 namespace {
 
 class ToolbarApplication : public Application {
