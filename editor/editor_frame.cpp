@@ -19,6 +19,8 @@
 
 namespace vell::editor {
 
+using namespace vell::link;
+
 namespace {
 
 EditorFrame* theFrame = nullptr;

@@ -58,9 +58,9 @@ constexpr int EDITOR_COMMAND_COUNT = 69;
 extern const CommandEnableEntry EDITOR_COMMAND_TABLE[EDITOR_COMMAND_COUNT + 1];
 
 // "Notate": a MIDI file the sequencer hands over becomes a new score.
-class NotateService : public QueuedService {
+class NotateService : public link::QueuedService {
 public:
-    NotateService(DDEServer* server, EditorFrame* frame);
+    NotateService(link::DDEServer* server, EditorFrame* frame);
     void ProcessRequest(const char* data, DWORD length) override;
     EditorFrame* frame;
 };
@@ -97,9 +97,9 @@ public:
     int openScores = 0;
     Palette* palette = nullptr;
     ClipboardViewer* clipboard = nullptr;
-    std::unique_ptr<DDEServer> server;
+    std::unique_ptr<link::DDEServer> server;
     std::unique_ptr<NotateService> notate;
-    std::unique_ptr<DDEClient> client;
+    std::unique_ptr<link::DDEClient> client;
     UINT autoLoadMessage = 0;
     UINT initDdeMessage = 0;
 

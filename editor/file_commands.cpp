@@ -135,7 +135,7 @@ bool WriteScoreFile(Score* score, const std::string& name, bool makeBackups) {
     if (makeBackups && stat(name.c_str(), &old) == 0) {
         // An existing backup is kept; a backup that cannot be made does not stop the save.
         const std::string backup = BackupName(name);
-        if (!FileExists(backup.c_str())) link(name.c_str(), backup.c_str());
+        if (!FileExists(backup.c_str())) ::link(name.c_str(), backup.c_str());
     }
     if (std::rename(temporary.c_str(), name.c_str()) != 0) {
         unlink(temporary.c_str());

@@ -6,6 +6,8 @@
 #include "platform/shell.h"
 #include "platform/user.h"
 
+namespace vell::link {
+
 namespace {
 
 DDEClient* theClient = nullptr;
@@ -204,3 +206,5 @@ HDDEDATA DDECLIENTCALLBACK(UINT type, UINT, HCONV conv, HSZ hsz1, HSZ hsz2, HDDE
     }
     return 0;
 }
+
+}  // namespace vell::link

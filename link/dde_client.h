@@ -9,6 +9,8 @@
 
 #include "link/dde_endpoint.h"
 
+namespace vell::link {
+
 HDDEDATA DDECLIENTCALLBACK(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
                            DWORD data1, DWORD data2);
 
@@ -49,3 +51,5 @@ private:
     void DropExpiredPending();
     void OnRegistration(HSZ baseName, HSZ instanceName);
 };
+
+}  // namespace vell::link

@@ -3,6 +3,8 @@
 #include "platform/user.h"
 #include "winlib/window_object.h"
 
+namespace vell::link {
+
 namespace {
 
 struct CodeText {
@@ -124,3 +126,5 @@ void DdeEndpoint::ReportDdeError(UINT code) {
         Show("Unknown DDE Error", "DDE Error");
     }
 }
+
+}  // namespace vell::link

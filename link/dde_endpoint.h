@@ -8,6 +8,8 @@
 
 class Window;
 
+namespace vell::link {
+
 class DdeEndpoint {
 public:
     DdeEndpoint(Window* owner, const char* logName);
@@ -32,3 +34,5 @@ protected:
 // The texts of the DDE error codes, and of the results of starting a program.
 const char* DdeErrorText(UINT code);          // null for a code not in the table
 const char* StartErrorText(unsigned result);  // "Unknown System Error" when unlisted
+
+}  // namespace vell::link

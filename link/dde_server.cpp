@@ -7,6 +7,8 @@
 
 #include "platform/user.h"
 
+namespace vell::link {
+
 namespace {
 
 DDEServer* theServer = nullptr;
@@ -217,3 +219,5 @@ LRESULT QueuedServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     return DefWindowProc(window, message, wParam, lParam);
 }
+
+}  // namespace vell::link

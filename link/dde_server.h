@@ -7,6 +7,8 @@
 
 #include "link/dde_endpoint.h"
 
+namespace vell::link {
+
 class DDEServer;
 
 HDDEDATA DDESERVERCALLBACK(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz2, HDDEDATA data,
@@ -70,3 +72,5 @@ private:
     HDDEDATA OnConnect(HSZ service);
     HDDEDATA OnPoke(HSZ topic, HSZ item, HDDEDATA data);
 };
+
+}  // namespace vell::link

@@ -8,3 +8,5 @@
 
 #include "link/dde_client.h"
 #include "link/dde_server.h"
+
+namespace vell::link {}  // namespace vell::link

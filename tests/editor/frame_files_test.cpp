@@ -9,6 +9,7 @@
 #include "tests/editor/frame_fixture.h"
 
 using namespace vell::editor;
+using namespace vell::link;
 
 namespace {
 

@@ -27,6 +27,8 @@
 #include "winlib/application.h"
 #include "winlib/window_object.h"
 
+using namespace vell::link;
+
 namespace {
 
 #ifdef LINK_PEER_EDITOR

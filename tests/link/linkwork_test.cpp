@@ -13,6 +13,8 @@
 #include "link_fixture.h"
 #include "platform/dde_transport.h"
 
+using namespace vell::link;
+
 extern char** environ;
 
 namespace {
