@@ -10,6 +10,8 @@
 #include "winlib/application.h"
 #include "winlib/window_object.h"
 
+using namespace vell::winlib;
+
 namespace {
 
 double CpuSeconds(clockid_t clock) {

@@ -6,6 +6,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 namespace {
 
 constexpr int kRowHeight = 26;

@@ -11,23 +11,23 @@ namespace vell::editor {
 
 class StaffView;
 
-class BarNavigator : public Toolbar {
+class BarNavigator : public winlib::Toolbar {
 public:
     explicit BarNavigator(StaffView* view);
 
-    MessageResult HandleMessage(const MessageRecord& msg) override;
+    winlib::MessageResult HandleMessage(const winlib::MessageRecord& msg) override;
 
     // The label button shows "Bar: %d".
     void SetBarLabel(int number);
     int BarLabel() const { return barLabel; }
 
     StaffView* view;
-    BitmapButton* pageBack;
-    BitmapButton* barBack;
+    winlib::BitmapButton* pageBack;
+    winlib::BitmapButton* barBack;
     // A system control does not delete itself; held here, made in placement order.
-    std::unique_ptr<PushButton> goToBar;
-    BitmapButton* barForward;
-    BitmapButton* pageForward;
+    std::unique_ptr<winlib::PushButton> goToBar;
+    winlib::BitmapButton* barForward;
+    winlib::BitmapButton* pageForward;
     int barLabel = 0;
 };
 

@@ -9,17 +9,17 @@ namespace vell::editor {
 constexpr int DIALOG_GOTO_BAR = 4050;
 constexpr int GOTO_BAR_EDIT = 4051;
 
-class GoToBarDialog : public Dialog {
+class GoToBarDialog : public winlib::Dialog {
 public:
     // `labelNumber` starts the field; `highestBar` is the largest number accepted.
-    GoToBarDialog(WindowObject* parent, int labelNumber, int highestBar);
+    GoToBarDialog(winlib::WindowObject* parent, int labelNumber, int highestBar);
 
     void OnInit() override;
     void OnCommand(int itemId) override;
 
-    PushButton ok;
-    PushButton cancel;
-    EditControl number;
+    winlib::PushButton ok;
+    winlib::PushButton cancel;
+    winlib::EditControl number;
     int labelNumber;
     int highestBar;
     int firstBar = 0;  // the result on OK: the number entered - 1

@@ -18,37 +18,37 @@ constexpr int QUANTIZE_DURATION_COMBO = 4124;
 constexpr int MAX_STAVES = 24;
 
 // Answers the staff count (1-24) on OK.
-class NewFileDialog : public Dialog {
+class NewFileDialog : public winlib::Dialog {
 public:
-    explicit NewFileDialog(WindowObject* parent);
+    explicit NewFileDialog(winlib::WindowObject* parent);
     void OnInit() override;
     void OnCommand(int itemId) override;
 
-    PushButton ok;
-    PushButton cancel;
-    EditControl count;
+    winlib::PushButton ok;
+    winlib::PushButton cancel;
+    winlib::EditControl count;
     int staves = 0;
 };
 
-class AboutDialog : public Dialog {
+class AboutDialog : public winlib::Dialog {
 public:
-    explicit AboutDialog(WindowObject* parent);
+    explicit AboutDialog(winlib::WindowObject* parent);
     void OnCommand(int itemId) override;
 
-    PushButton ok;
+    winlib::PushButton ok;
 };
 
 // Both lists run from "Semibreve" (0) to "HemiDemiSemiquaver" (6).
-class QuantizeDialog : public Dialog {
+class QuantizeDialog : public winlib::Dialog {
 public:
-    QuantizeDialog(WindowObject* parent, const std::string& caption);
+    QuantizeDialog(winlib::WindowObject* parent, const std::string& caption);
     void OnInit() override;
     void OnCommand(int itemId) override;
 
-    PushButton ok;
-    PushButton cancel;
-    ComboBox position;
-    ComboBox duration;
+    winlib::PushButton ok;
+    winlib::PushButton cancel;
+    winlib::ComboBox position;
+    winlib::ComboBox duration;
     std::string caption;
     int positionShift = -1;  // -1 when the user left a list unset
     int durationShift = -1;

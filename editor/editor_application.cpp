@@ -7,6 +7,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 EditorApplication::EditorApplication(HINSTANCE inst, HINSTANCE previous, LPCSTR line, int show)
     : Application(inst, previous, line, show, EDITOR_TITLE) {
     RegisterEditorResources();

@@ -10,7 +10,7 @@
 
 namespace vell::editor {
 
-class EditorApplication : public Application {
+class EditorApplication : public winlib::Application {
 public:
     EditorApplication(HINSTANCE instance, HINSTANCE previous, LPCSTR commandLine, int showCommand);
     ~EditorApplication();

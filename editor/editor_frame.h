@@ -55,7 +55,7 @@ constexpr const char* EDITOR_TITLE = "Vellumtide Editor for Windows 1.0 (alpha)"
 
 // The 69 entries, ended by identifier 0.
 constexpr int EDITOR_COMMAND_COUNT = 69;
-extern const CommandEnableEntry EDITOR_COMMAND_TABLE[EDITOR_COMMAND_COUNT + 1];
+extern const winlib::CommandEnableEntry EDITOR_COMMAND_TABLE[EDITOR_COMMAND_COUNT + 1];
 
 // "Notate": a MIDI file the sequencer hands over becomes a new score.
 class NotateService : public link::QueuedService {
@@ -65,7 +65,7 @@ public:
     EditorFrame* frame;
 };
 
-class EditorFrame : public MdiFrame {
+class EditorFrame : public winlib::MdiFrame {
 public:
     // `settings` outlives the frame; `autoLoadName` empty when the command line names none.
     EditorFrame(EditorSettings* settings, const std::string& autoLoadName);
@@ -74,8 +74,8 @@ public:
     void FillClass(WNDCLASS& cls) override;
     LPCSTR ClassName() const override;
     void Create() override;
-    MessageResult HandleMessage(const MessageRecord& msg) override;
-    void RemoveChild(WindowObject* child) override;
+    winlib::MessageResult HandleMessage(const winlib::MessageRecord& msg) override;
+    void RemoveChild(winlib::WindowObject* child) override;
     void OnDropFiles(HANDLE drop) override;
 
     // Opens a view on `score` (owned by the view from here) and counts it.
@@ -96,7 +96,7 @@ public:
     std::string autoLoadName;
     int openScores = 0;
     Palette* palette = nullptr;
-    ClipboardViewer* clipboard = nullptr;
+    winlib::ClipboardViewer* clipboard = nullptr;
     std::unique_ptr<link::DDEServer> server;
     std::unique_ptr<NotateService> notate;
     std::unique_ptr<link::DDEClient> client;

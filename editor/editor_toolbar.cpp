@@ -2,6 +2,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 namespace {
 
 constexpr int kRowHeight = 24;

@@ -8,7 +8,7 @@
 
 namespace vell::editor {
 
-class EditorToolbar : public Toolbar {
+class EditorToolbar : public winlib::Toolbar {
 public:
     struct ButtonSpec {
         WORD command;
@@ -21,14 +21,14 @@ public:
     static const ButtonSpec BUTTONS[BUTTON_COUNT];
 
     // Becomes the frame's toolbar.
-    explicit EditorToolbar(MdiFrame* frame);
+    explicit EditorToolbar(winlib::MdiFrame* frame);
 
-    MessageResult HandleMessage(const MessageRecord& msg) override;
+    winlib::MessageResult HandleMessage(const winlib::MessageRecord& msg) override;
 
     // The button for `command`, or null.
-    BitmapButton* Button(WORD command) const;
+    winlib::BitmapButton* Button(WORD command) const;
 
-    MdiFrame* frame;
+    winlib::MdiFrame* frame;
 };
 
 }  // namespace vell::editor

@@ -20,6 +20,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 namespace {
 
 // Room for any path the host allows; names are held in strings everywhere else.

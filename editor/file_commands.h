@@ -7,7 +7,9 @@
 #include "editor/settings.h"
 #include "notation/score.h"
 
+namespace vell::winlib {
 class WindowObject;
+}  // namespace vell::winlib
 
 namespace vell::editor {
 
@@ -48,10 +50,10 @@ void PrintView(StaffView& view);
 extern const char NOTATION_FILTER[];
 extern const char MIDI_FILTER[];
 // Runs the open or save file dialog from `initial`; the chosen name, or "" after Cancel.
-std::string AskFileName(WindowObject* owner, bool save, const char* filter,
+std::string AskFileName(winlib::WindowObject* owner, bool save, const char* filter,
                         const std::string& initial);
 
 // "File failed to load" / "bugger".
-void ShowLoadFailure(const WindowObject* owner);
+void ShowLoadFailure(const winlib::WindowObject* owner);
 
 }  // namespace vell::editor

@@ -2,6 +2,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 namespace {
 
 constexpr int kMenuColour = 4;  // COLOR_MENU

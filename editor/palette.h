@@ -32,15 +32,15 @@ constexpr int TABLE_CLEF = 3;
 // The tool a palette button stands for; kind 0 for a modifier or another identifier.
 InsertTool PaletteToolFor(WORD id);
 
-class Palette : public Window, public InsertToolSource {
+class Palette : public winlib::Window, public InsertToolSource {
 public:
     // Placed to the right of `frame`, whose width it reads now.
-    explicit Palette(WindowObject* frame);
+    explicit Palette(winlib::WindowObject* frame);
     ~Palette() override;
 
     void FillClass(WNDCLASS& cls) override;
     LPCSTR ClassName() const override;
-    MessageResult HandleMessage(const MessageRecord& msg) override;
+    winlib::MessageResult HandleMessage(const winlib::MessageRecord& msg) override;
 
     // Read by the views at insertion time.
     InsertModifiers Modifiers() override;
@@ -50,11 +50,11 @@ public:
     // Runs what a click on tool button `id` does once the button has toggled.
     void ChooseTool(WORD id);
     // Button `id` (1200-1221), or null.
-    BitmapButton* Button(WORD id) const;
+    winlib::BitmapButton* Button(WORD id) const;
     bool Pressed(WORD id) const;
 
 private:
-    BitmapButton* buttons_[PALETTE_BUTTON_COUNT] = {};
+    winlib::BitmapButton* buttons_[PALETTE_BUTTON_COUNT] = {};
 };
 
 }  // namespace vell::editor

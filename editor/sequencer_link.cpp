@@ -18,6 +18,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 namespace {
 
 constexpr const char* kTemporaryTitle = "Temporary File";

@@ -4,6 +4,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 StaffCanvas::StaffCanvas(StaffView* owner) : Canvas(owner, nullptr), view(owner) {}
 
 MessageResult StaffCanvas::HandleMessage(const MessageRecord& msg) {

@@ -8,11 +8,11 @@ namespace vell::editor {
 
 class StaffView;
 
-class StaffCanvas : public Canvas {
+class StaffCanvas : public winlib::Canvas {
 public:
     explicit StaffCanvas(StaffView* view);
 
-    MessageResult HandleMessage(const MessageRecord& msg) override;
+    winlib::MessageResult HandleMessage(const winlib::MessageRecord& msg) override;
     void OnPaint(PAINTSTRUCT& paint) override;
 
     StaffView* view;

@@ -9,6 +9,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 int StaveAt(const Score* score, int y) {
     if (y < 0 || y % STAVE_BAND < STAVE_TOP_GAP) return -1;
     const int stave = y / STAVE_BAND;

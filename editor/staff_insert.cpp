@@ -6,6 +6,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 Item* MakeToolItem(const InsertTool& tool, const InsertModifiers& modifiers, int pitch) {
     switch (tool.kind) {
         case TOOL_CHORD: {

@@ -9,6 +9,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 namespace {
 
 bool resetRequested = false;

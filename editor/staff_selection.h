@@ -6,7 +6,9 @@
 #include "notation/drawing.h"
 #include "notation/score.h"
 
+namespace vell::winlib {
 class Window;
+}  // namespace vell::winlib
 
 namespace vell::editor {
 
@@ -27,14 +29,14 @@ void DrawSelectionMarkers(DrawingPrimitives* device, int stave, int x1, int x2);
 class StaffSelection {
 public:
     // Button down at canvas point; `firstShownBar` and `canvasWidth` place the bars.
-    void Begin(Score* score, DrawingPrimitives* device, Window* frame, int x, int y,
+    void Begin(Score* score, DrawingPrimitives* device, winlib::Window* frame, int x, int y,
                int firstShownBar, int canvasWidth);
     void Extend(Score* score, DrawingPrimitives* device, int x, int firstShownBar, int canvasWidth);
-    void Finish(Score* score, DrawingPrimitives* device, Window* frame, int x, int firstShownBar,
-                int canvasWidth);
+    void Finish(Score* score, DrawingPrimitives* device, winlib::Window* frame, int x,
+                int firstShownBar, int canvasWidth);
     // End of a paint: the last selection's markers again, or, when a tool was chosen
     // since, the selection forgotten.
-    void AfterPaint(Score* score, DrawingPrimitives* device, Window* frame);
+    void AfterPaint(Score* score, DrawingPrimitives* device, winlib::Window* frame);
 
     bool Dragging() const { return hasStart_; }
 

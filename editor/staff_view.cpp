@@ -10,6 +10,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 namespace {
 
 constexpr int kNavigatorHeight = 26 + 2 * 4 + 2;

@@ -49,25 +49,25 @@ protected:
     ~InsertToolSource() = default;
 };
 
-class BarScrollBar : public ScrollBar {
+class BarScrollBar : public winlib::ScrollBar {
 public:
     explicit BarScrollBar(StaffView* view);
-    MessageResult HandleMessage(const MessageRecord& msg) override;
+    winlib::MessageResult HandleMessage(const winlib::MessageRecord& msg) override;
     StaffView* view;
 };
 
-class StaveScrollBar : public ScrollBar {
+class StaveScrollBar : public winlib::ScrollBar {
 public:
     explicit StaveScrollBar(StaffView* view);
-    MessageResult HandleMessage(const MessageRecord& msg) override;
+    winlib::MessageResult HandleMessage(const winlib::MessageRecord& msg) override;
     StaffView* view;
 };
 
-class StaffView : public Window {
+class StaffView : public winlib::Window {
 public:
     // In any MDI frame; `frame` stays null. Takes ownership of `score`; `fileName` is
     // empty for a score never saved.
-    StaffView(MdiFrame* parent, Score* score, const std::string& title,
+    StaffView(winlib::MdiFrame* parent, Score* score, const std::string& title,
               const std::string& fileName = std::string());
     // In the editor's frame, which the view then knows as `frame`. A template only so
     // that this header need not include the frame's.
@@ -75,13 +75,13 @@ public:
     requires std::is_same_v<Frame, EditorFrame> StaffView(
         Frame* editorFrame, Score* score, const std::string& title,
         const std::string& fileName = std::string())
-        : StaffView(static_cast<MdiFrame*>(editorFrame), score, title, fileName) {
+        : StaffView(static_cast<winlib::MdiFrame*>(editorFrame), score, title, fileName) {
         frame = editorFrame;
     }
     ~StaffView() override;
 
     void Create() override;
-    MessageResult HandleMessage(const MessageRecord& msg) override;
+    winlib::MessageResult HandleMessage(const winlib::MessageRecord& msg) override;
 
     void Redraw();
     void Relayout();
@@ -101,7 +101,7 @@ public:
 
     // Canvas events.
     void PaintCanvas(HDC dc);
-    void CanvasMouse(const MessageRecord& msg);
+    void CanvasMouse(const winlib::MessageRecord& msg);
 
     Score* score;
     StaffCanvas* canvas;
@@ -127,7 +127,7 @@ private:
     void Insert(GdiDrawing& device, HDC dc, int x, int y);
     void MoveCaret(GdiDrawing& device, int x, int y);
     // The frame whose command conditions the selection sets.
-    Window* CommandTarget();
+    winlib::Window* CommandTarget();
 
     StaffSelection selection_;
     bool caretShown_ = false;

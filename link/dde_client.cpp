@@ -8,6 +8,8 @@
 
 namespace vell::link {
 
+using namespace vell::winlib;
+
 namespace {
 
 DDEClient* theClient = nullptr;

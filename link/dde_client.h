@@ -16,8 +16,8 @@ HDDEDATA DDECLIENTCALLBACK(UINT type, UINT format, HCONV conv, HSZ hsz1, HSZ hsz
 
 class DDEClient : public DdeEndpoint {
 public:
-    DDEClient(HINSTANCE instance, Window* owner, const char* clientName, const char* serverName,
-              const char* serverPath);
+    DDEClient(HINSTANCE instance, winlib::Window* owner, const char* clientName,
+              const char* serverName, const char* serverPath);
     ~DDEClient() override;
 
     // Fire and forget: data is the request's text with its zero byte counted in length.

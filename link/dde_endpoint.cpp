@@ -5,6 +5,8 @@
 
 namespace vell::link {
 
+using namespace vell::winlib;
+
 namespace {
 
 struct CodeText {

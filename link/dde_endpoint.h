@@ -6,13 +6,15 @@
 
 #include "platform/dde.h"
 
+namespace vell::winlib {
 class Window;
+}  // namespace vell::winlib
 
 namespace vell::link {
 
 class DdeEndpoint {
 public:
-    DdeEndpoint(Window* owner, const char* logName);
+    DdeEndpoint(winlib::Window* owner, const char* logName);
     DdeEndpoint(const DdeEndpoint&) = delete;
     DdeEndpoint& operator=(const DdeEndpoint&) = delete;
     virtual ~DdeEndpoint();
@@ -27,7 +29,7 @@ protected:
     // False, after the warning, when the platform offers no interprocess communication.
     bool ProtectedModeOrWarn();
 
-    Window* owner;
+    winlib::Window* owner;
     std::FILE* log;
 };
 

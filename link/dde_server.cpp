@@ -9,6 +9,8 @@
 
 namespace vell::link {
 
+using namespace vell::winlib;
+
 namespace {
 
 DDEServer* theServer = nullptr;

@@ -54,7 +54,7 @@ LRESULT QueuedServiceProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 class DDEServer : public DdeEndpoint {
 public:
-    DDEServer(HINSTANCE instance, Window* owner, const char* serviceName);
+    DDEServer(HINSTANCE instance, winlib::Window* owner, const char* serviceName);
     ~DDEServer() override;
 
     HINSTANCE program = 0;

@@ -2,6 +2,8 @@
 
 #include "winlib/window_object.h"
 
+namespace vell::winlib {
+
 namespace {
 
 Application* theApplication = nullptr;
@@ -71,3 +73,5 @@ int Application::MessageLoop() {
         if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
     }
 }
+
+}  // namespace vell::winlib

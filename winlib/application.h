@@ -4,6 +4,8 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 
+namespace vell::winlib {
+
 class Window;
 class WindowObject;
 class MdiFrame;
@@ -40,3 +42,5 @@ public:
 
 // The library's single application, or null before one is built.
 Application* TheApplication();
+
+}  // namespace vell::winlib

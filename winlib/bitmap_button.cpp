@@ -2,6 +2,8 @@
 
 #include "winlib/dialog.h"
 
+namespace vell::winlib {
+
 namespace {
 
 constexpr DWORD kOwnerDraw = 11;  // BS_OWNERDRAW
@@ -188,3 +190,5 @@ MessageResult BitmapButton::HandleMessage(const MessageRecord& msg) {
     }
     return PushButton::HandleMessage(msg);
 }
+
+}  // namespace vell::winlib

@@ -4,6 +4,8 @@
 #include "platform/gdi.h"
 #include "winlib/controls.h"
 
+namespace vell::winlib {
+
 class BitmapButton : public PushButton {
 public:
     enum Kind : WORD { Momentary = 0, Toggle = 1, PressOnly = 2, MomentaryAlt = 3 };
@@ -36,3 +38,5 @@ private:
     MessageResult OnButtonUp();
     WORD pressedAtDown_ = 0;
 };
+
+}  // namespace vell::winlib

@@ -1,5 +1,7 @@
 #include "winlib/canvas.h"
 
+namespace vell::winlib {
+
 Canvas::Canvas(WindowObject* parentObject, LPCSTR text, LPCSTR menu)
     : Window(parentObject, text, menu) {}
 
@@ -22,3 +24,5 @@ MessageResult Canvas::HandleMessage(const MessageRecord& msg) {
     paintDC = 0;
     return 0;
 }
+
+}  // namespace vell::winlib

@@ -4,6 +4,8 @@
 #include "platform/gdi.h"
 #include "winlib/window_object.h"
 
+namespace vell::winlib {
+
 class Canvas : public Window {
 public:
     Canvas(WindowObject* parent, LPCSTR title, LPCSTR menu = nullptr);
@@ -17,3 +19,5 @@ public:
 
     HDC paintDC = 0;  // valid only inside OnPaint
 };
+
+}  // namespace vell::winlib

@@ -1,5 +1,7 @@
 #include "winlib/clipboard_viewer.h"
 
+namespace vell::winlib {
+
 ClipboardViewer::ClipboardViewer(WindowObject* parentObject) : Canvas(parentObject, nullptr) {
     style &= ~WS_VISIBLE;
     showCommand = SW_HIDE;
@@ -86,3 +88,5 @@ void* ClipboardViewer::Get(UINT format) {
     if (!data) CloseClipboard();
     return data;
 }
+
+}  // namespace vell::winlib

@@ -5,6 +5,8 @@
 
 #include "winlib/canvas.h"
 
+namespace vell::winlib {
+
 class ClipboardViewer : public Canvas {
 public:
     struct Format {
@@ -34,3 +36,5 @@ public:
     HWND nextViewer = 0;
     HANDLE dataHandle = 0;
 };
+
+}  // namespace vell::winlib

@@ -1,5 +1,7 @@
 #include "winlib/command_enable_table.h"
 
+namespace vell::winlib {
+
 void GreyMenuCommands(HMENU menu, CommandEnableTable table, DWORD disabledConditions) {
     if (!menu || !table) return;
     for (const CommandEnableEntry* entry = table; entry->command != 0; ++entry) {
@@ -7,3 +9,5 @@ void GreyMenuCommands(HMENU menu, CommandEnableTable table, DWORD disabledCondit
         EnableMenuItem(menu, entry->command, MF_BYCOMMAND | state);
     }
 }
+
+}  // namespace vell::winlib

@@ -3,6 +3,8 @@
 
 #include "winlib/window_object.h"
 
+namespace vell::winlib {
+
 // A command is greyed while the mask shares a bit with its conditions.
 inline bool CommandGreyed(const CommandEnableEntry& entry, DWORD disabledConditions) {
     return (entry.conditions & disabledConditions) != 0;
@@ -10,3 +12,5 @@ inline bool CommandGreyed(const CommandEnableEntry& entry, DWORD disabledConditi
 
 // Applies `table` to the items of `menu`, by command.
 void GreyMenuCommands(HMENU menu, CommandEnableTable table, DWORD disabledConditions);
+
+}  // namespace vell::winlib

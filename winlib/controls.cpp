@@ -4,6 +4,8 @@
 
 #include "winlib/dialog.h"
 
+namespace vell::winlib {
+
 namespace {
 
 constexpr WORD kSelectionChanged = 1;
@@ -382,3 +384,5 @@ EditControl::EditControl(WindowObject* parentObject, int itemId, int length)
 LPCSTR EditControl::ClassName() const {
     return "EDIT";
 }
+
+}  // namespace vell::winlib

@@ -8,6 +8,9 @@
 #include "winlib/window_object.h"
 
 struct DRAWITEMSTRUCT;
+
+namespace vell::winlib {
+
 class Dialog;
 
 class Control : public Window {
@@ -145,3 +148,5 @@ public:
 int ScrollThumb(const MessageRecord& msg);
 // The notification code a control's WM_COMMAND carries.
 WORD NotificationCode(const MessageRecord& msg);
+
+}  // namespace vell::winlib

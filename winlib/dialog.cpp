@@ -4,6 +4,8 @@
 #include "winlib/window_procedure.h"
 #include "winlib/window_table.h"
 
+namespace vell::winlib {
+
 namespace {
 
 constexpr int kMenuColour = 4;  // COLOR_MENU
@@ -132,3 +134,5 @@ MessageResult Dialog::HandleMessage(const MessageRecord& msg) {
             return 0;
     }
 }
+
+}  // namespace vell::winlib

@@ -4,6 +4,8 @@
 
 #include "winlib/window_object.h"
 
+namespace vell::winlib {
+
 class Dialog : public WindowObject {
 public:
     Dialog(WindowObject* parent, int templateId);
@@ -35,3 +37,5 @@ private:
 
 // The procedure every library dialog runs through; binds on WM_INITDIALOG.
 LRESULT DialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace vell::winlib

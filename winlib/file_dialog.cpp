@@ -1,5 +1,7 @@
 #include "winlib/file_dialog.h"
 
+namespace vell::winlib {
+
 namespace {
 
 constexpr DWORD kOpenFlags = 0x1004;  // the file must exist; read-only box hidden
@@ -40,3 +42,5 @@ BOOL FileDialog::Run() {
     // confirm-overwrite flag, so an existing file is never replaced unasked.
     return saving_ ? GetSaveFileName(&record) : GetOpenFileName(&record);
 }
+
+}  // namespace vell::winlib

@@ -4,6 +4,8 @@
 #include "platform/commdlg.h"
 #include "winlib/window_object.h"
 
+namespace vell::winlib {
+
 class FileDialog {
 public:
     enum Kind { Open, Save };
@@ -22,3 +24,5 @@ private:
     bool saving_;
     char initialDirectory_[129] = {};
 };
+
+}  // namespace vell::winlib

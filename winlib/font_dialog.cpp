@@ -1,5 +1,7 @@
 #include "winlib/font_dialog.h"
 
+namespace vell::winlib {
+
 FontDialog::FontDialog(WindowObject* owner, LOGFONT* font, DWORD flags, HDC dc) {
     record.lStructSize = sizeof(CHOOSEFONT);
     record.hwndOwner = owner ? owner->handle : 0;
@@ -11,3 +13,5 @@ FontDialog::FontDialog(WindowObject* owner, LOGFONT* font, DWORD flags, HDC dc) 
 BOOL FontDialog::Run() {
     return ChooseFont(&record);
 }
+
+}  // namespace vell::winlib

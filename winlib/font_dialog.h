@@ -4,6 +4,8 @@
 #include "platform/commdlg.h"
 #include "winlib/window_object.h"
 
+namespace vell::winlib {
+
 class FontDialog {
 public:
     FontDialog(WindowObject* owner, LOGFONT* font, DWORD flags, HDC dc = 0);
@@ -13,3 +15,5 @@ public:
 
     CHOOSEFONT record{};
 };
+
+}  // namespace vell::winlib

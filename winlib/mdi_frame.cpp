@@ -4,6 +4,8 @@
 #include "winlib/toolbar.h"
 #include "winlib/window_object.h"
 
+namespace vell::winlib {
+
 namespace {
 
 constexpr DWORD kClientStyle =
@@ -149,3 +151,5 @@ void MdiFrame::ShowToolbar(BOOL flag) {
     }
     PlaceClient();
 }
+
+}  // namespace vell::winlib

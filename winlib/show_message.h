@@ -3,4 +3,8 @@
 
 #include "winlib/window_object.h"
 
+namespace vell::winlib {
+
 int ShowMessage(const WindowObject* owner, LPCSTR text, LPCSTR caption, UINT flags);
+
+}  // namespace vell::winlib

@@ -1,5 +1,7 @@
 #include "winlib/toolbar.h"
 
+namespace vell::winlib {
+
 int Toolbar::placementCursor = 0;
 
 namespace {
@@ -75,3 +77,5 @@ void Toolbar::EnableChild(int childId, BOOL flag) {
         return;
     }
 }
+
+}  // namespace vell::winlib

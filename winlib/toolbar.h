@@ -3,6 +3,8 @@
 
 #include "winlib/canvas.h"
 
+namespace vell::winlib {
+
 class Toolbar : public Canvas {
 public:
     // rowHeight R, left margin X0, top margin T; the strip is R + 2T + 2 high.
@@ -27,3 +29,5 @@ public:
     // One cursor for all toolbars; the last constructed toolbar owns it.
     static int placementCursor;
 };
+
+}  // namespace vell::winlib

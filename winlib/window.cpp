@@ -3,6 +3,8 @@
 #include "winlib/window_object.h"
 #include "winlib/window_procedure.h"
 
+namespace vell::winlib {
+
 namespace {
 
 constexpr int kWindowColour = 5;  // COLOR_WINDOW
@@ -220,3 +222,5 @@ void Window::Move(int left, int top, int w, int h) {
 void Window::SetIcon(LPCSTR resource) {
     icon = LoadIcon(ProgramInstance(), resource);
 }
+
+}  // namespace vell::winlib

@@ -5,6 +5,8 @@
 #include "winlib/application.h"
 #include "winlib/window_table.h"
 
+namespace vell::winlib {
+
 void ChildList::Append(WindowObject* object) {
     Node* node = new Node{object, nullptr};
     if (tail_)
@@ -145,3 +147,5 @@ MessageResult WindowObject::HandleMessage(const MessageRecord& msg) {
     }
     return static_cast<MessageResult>(DefaultProcedure(msg));
 }
+
+}  // namespace vell::winlib

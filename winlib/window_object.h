@@ -8,6 +8,8 @@
 #include "platform/kernel.h"
 #include "platform/user.h"
 
+namespace vell::winlib {
+
 // One message as a handler sees it. The platform's parameters are pointer-sized
 // because messages carry object pointers; handlers answer 16 bits.
 struct MessageRecord {
@@ -194,3 +196,5 @@ HWND ActiveMdiChild(HWND client);
 inline LRESULT SignExtend(MessageResult result) {
     return static_cast<LRESULT>(result);
 }
+
+}  // namespace vell::winlib

@@ -5,6 +5,8 @@
 #include "winlib/window_object.h"
 #include "winlib/window_table.h"
 
+namespace vell::winlib {
+
 namespace {
 
 bool IsMdiClient(HWND window) {
@@ -55,3 +57,5 @@ LRESULT MdiChildWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     if (!object) return DefMDIChildProc(window, message, wParam, lParam);
     return Dispatch(object, message, wParam, lParam);
 }
+
+}  // namespace vell::winlib

@@ -4,5 +4,9 @@
 
 #include "platform/user.h"
 
+namespace vell::winlib {
+
 LRESULT OrdinaryWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT MdiChildWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace vell::winlib

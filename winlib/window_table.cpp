@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vell::winlib {
+
 WindowTable::~WindowTable() {
     delete[] storage_;
 }
@@ -49,3 +51,5 @@ WindowTable& TheWindowTable() {
     static WindowTable table;
     return table;
 }
+
+}  // namespace vell::winlib

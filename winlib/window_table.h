@@ -5,6 +5,8 @@
 
 #include "platform/kernel.h"
 
+namespace vell::winlib {
+
 class WindowObject;
 
 class WindowTable {
@@ -42,3 +44,5 @@ private:
 
 // The library's single table.
 WindowTable& TheWindowTable();
+
+}  // namespace vell::winlib

@@ -13,3 +13,5 @@
 #include "winlib/show_message.h"
 #include "winlib/toolbar.h"
 #include "winlib/window_object.h"
+
+namespace vell::winlib {}  // namespace vell::winlib

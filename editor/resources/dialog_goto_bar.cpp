@@ -7,6 +7,8 @@
 
 namespace vell::editor {
 
+using namespace vell::winlib;
+
 namespace {
 
 const DialogItemTemplate kItems[] = {

@@ -28,6 +28,7 @@
 #include "winlib/window_object.h"
 
 using namespace vell::link;
+using namespace vell::winlib;
 
 namespace {
 

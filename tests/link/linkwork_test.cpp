@@ -14,6 +14,7 @@
 #include "platform/dde_transport.h"
 
 using namespace vell::link;
+using namespace vell::winlib;
 
 extern char** environ;
 

@@ -9,6 +9,8 @@
 #include "winlib/toolbar.h"
 #include "winlib_fixture.h"
 
+using namespace vell::winlib;
+
 namespace {
 
 struct ScrollCase {

@@ -6,6 +6,8 @@
 
 #include "winlib/window_object.h"
 
+using namespace vell::winlib;
+
 namespace {
 
 // The table never looks inside the objects, so distinct addresses stand for them.

@@ -4,6 +4,8 @@
 #include "winlib/window_procedure.h"
 #include "winlib_fixture.h"
 
+using namespace vell::winlib;
+
 namespace {
 
 using Tracked = Counted<Window>;

@@ -10,6 +10,8 @@
 #include "winlib/window_table.h"
 #include "winlib/winlib.h"
 
+using namespace vell::winlib;
+
 class TestApplication : public Application {
 public:
     TestApplication() : Application(GetModuleHandle(nullptr), 0, "", SW_SHOW, "Winlib Test") {}
