@@ -7,6 +7,7 @@
 
 namespace vell::editor {
 
+using namespace vell::score_drawing;
 using namespace vell::winlib;
 
 EditorApplication::EditorApplication(HINSTANCE inst, HINSTANCE previous, LPCSTR line, int show)

@@ -23,7 +23,7 @@ public:
 
     EditorSettings settings;
     std::string autoLoadName;
-    HFONT fonts[NOTATION_FONT_COUNT] = {};
+    HFONT fonts[score_drawing::NOTATION_FONT_COUNT] = {};
     HCURSOR waitCursor = 0;
     HCURSOR arrowCursor = 0;
     UINT autoLoadMessage = 0;

@@ -123,9 +123,9 @@ private:
     void Publish(HDC dc);
     // Lays the screen out again off-screen when an edit has left it stale.
     void EnsureLaidOut(HDC dc);
-    void DrawScreenInto(HDC dc, GdiDrawing& device);
-    void Insert(GdiDrawing& device, HDC dc, int x, int y);
-    void MoveCaret(GdiDrawing& device, int x, int y);
+    void DrawScreenInto(HDC dc, score_drawing::GdiDrawing& device);
+    void Insert(score_drawing::GdiDrawing& device, HDC dc, int x, int y);
+    void MoveCaret(score_drawing::GdiDrawing& device, int x, int y);
     // The frame whose command conditions the selection sets.
     winlib::Window* CommandTarget();
 

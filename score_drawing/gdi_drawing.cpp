@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace vell::score_drawing {
+
 namespace {
 
 HFONT installedFonts[NOTATION_FONT_COUNT] = {};
@@ -149,3 +151,5 @@ int GdiDrawing::BitmapWidth(HANDLE bitmap) {
     if (!bitmap || !GetObject(bitmap, sizeof info, &info)) return 0;
     return static_cast<int>(info.bmWidth);
 }
+
+}  // namespace vell::score_drawing

@@ -4,6 +4,8 @@
 #include "notation/drawing.h"
 #include "platform/gdi.h"
 
+namespace vell::score_drawing {
+
 constexpr int NOTATION_FONT_COUNT = 5;
 
 // The five text fonts, in style order 6..10. The frame creates them at start-up and
@@ -35,3 +37,5 @@ private:
 
     HDC dc_;
 };
+
+}  // namespace vell::score_drawing

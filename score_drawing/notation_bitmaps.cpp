@@ -6,6 +6,8 @@
 #include "platform/gdi.h"
 #include "score_drawing/gdi_drawing.h"
 
+namespace vell::score_drawing {
+
 namespace {
 
 std::vector<HBITMAP>& Loaded() {
@@ -53,3 +55,5 @@ void FreeNotationBitmaps() {
     byId.clear();
     installed = false;
 }
+
+}  // namespace vell::score_drawing

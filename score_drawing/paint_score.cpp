@@ -2,6 +2,8 @@
 
 #include "notation/screen_drawing.h"
 
+namespace vell::score_drawing {
+
 GdiDrawing& MeasuringDevice() {
     static const HDC dc = CreateCompatibleDC(0);
     static GdiDrawing device(dc);
@@ -15,3 +17,5 @@ void PaintScore(Score* score, HDC dc, int firstBar, int width, int height, int v
     // The window's whole height lies below the offset, so the fill covers what shows.
     DrawScreen(score, &device, firstBar, width, height + verticalOffset);
 }
+
+}  // namespace vell::score_drawing

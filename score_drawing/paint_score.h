@@ -7,6 +7,8 @@
 #include "platform/gdi.h"
 #include "score_drawing/gdi_drawing.h"
 
+namespace vell::score_drawing {
+
 // Measures widths between paints, so they never depend on whether a paint is running.
 GdiDrawing& MeasuringDevice();
 
@@ -23,3 +25,5 @@ public:
 // Draws one screen of `score` on `dc` as the staff view paints it (without the selection),
 // with the canvas scrolled down by `verticalOffset`.
 void PaintScore(Score* score, HDC dc, int firstBar, int width, int height, int verticalOffset);
+
+}  // namespace vell::score_drawing

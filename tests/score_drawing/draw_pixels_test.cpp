@@ -16,6 +16,8 @@
 #include "score_drawing/notation_bitmaps.h"
 #include "tests/notation/notation_fixture.h"
 
+using namespace vell::score_drawing;
+
 namespace {
 
 constexpr DWORD WHITE = 0xFFFFFF;

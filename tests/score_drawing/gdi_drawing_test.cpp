@@ -7,6 +7,8 @@
 
 #include "platform/testing.h"
 
+using namespace vell::score_drawing;
+
 namespace {
 
 using vell::testing::Picture;

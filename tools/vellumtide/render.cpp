@@ -12,6 +12,8 @@
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
 
+using namespace vell::score_drawing;
+
 namespace {
 
 constexpr int kDefaultWidth = 680;
