@@ -9,6 +9,8 @@
 
 #include "notation/file.h"
 
+using namespace vell::notation;
+
 namespace {
 
 constexpr int STAVES = 24;

@@ -79,7 +79,8 @@ public:
     void OnDropFiles(HANDLE drop) override;
 
     // Opens a view on `score` (owned by the view from here) and counts it.
-    StaffView* OpenView(Score* score, const std::string& title, const std::string& fileName);
+    StaffView* OpenView(notation::Score* score, const std::string& title,
+                        const std::string& fileName);
     void NewScore();
     void Open();
     // ".mid"/".MID" from the first dot of the final component imports; all else reads notation.

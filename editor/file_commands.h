@@ -29,7 +29,7 @@ inline std::string BackupName(const std::string& path) {
 // same directory, renamed over `name` only once every write and the close succeeded.
 // With `makeBackups` an old file at `name` is kept as its ".bak" unless one exists.
 // False, with `name` untouched and no temporary file left, when anything failed.
-bool WriteScoreFile(Score* score, const std::string& name, bool makeBackups);
+bool WriteScoreFile(notation::Score* score, const std::string& name, bool makeBackups);
 
 // The settings the view's frame runs with (defaults for a view in another frame).
 const EditorSettings& SettingsOf(const StaffView& view);

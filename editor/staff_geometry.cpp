@@ -9,6 +9,7 @@
 
 namespace vell::editor {
 
+using namespace vell::notation;
 using namespace vell::winlib;
 
 int StaveAt(const Score* score, int y) {

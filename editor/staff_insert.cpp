@@ -6,6 +6,7 @@
 
 namespace vell::editor {
 
+using namespace vell::notation;
 using namespace vell::winlib;
 
 Item* MakeToolItem(const InsertTool& tool, const InsertModifiers& modifiers, int pitch) {

@@ -18,10 +18,10 @@ struct InsertModifiers {
 };
 
 // A new item for the tool, or null for a tool outside the tables.
-Item* MakeToolItem(const InsertTool& tool, const InsertModifiers& modifiers, int pitch);
+notation::Item* MakeToolItem(const InsertTool& tool, const InsertModifiers& modifiers, int pitch);
 // Links `item` into `stave` at the gap, resets the stave's formatting and, for a chord
 // that ends the stave, beams the chords after the last group of its bar. Answers the
 // item's node.
-ListNode* InsertAtGap(Score* score, int stave, const GapHit& gap, Item* item);
+ListNode* InsertAtGap(notation::Score* score, int stave, const GapHit& gap, notation::Item* item);
 
 }  // namespace vell::editor

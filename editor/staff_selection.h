@@ -24,27 +24,29 @@ constexpr unsigned VIEW_COND_NOT_ONE_ITEM = 1024;
 int MarkerTop(int stave);
 int MarkerBottom(int stave);
 // Inverting: drawing the same markers twice leaves the canvas as it was.
-void DrawSelectionMarkers(DrawingPrimitives* device, int stave, int x1, int x2);
+void DrawSelectionMarkers(notation::DrawingPrimitives* device, int stave, int x1, int x2);
 
 class StaffSelection {
 public:
     // Button down at canvas point; `firstShownBar` and `canvasWidth` place the bars.
-    void Begin(Score* score, DrawingPrimitives* device, winlib::Window* frame, int x, int y,
-               int firstShownBar, int canvasWidth);
-    void Extend(Score* score, DrawingPrimitives* device, int x, int firstShownBar, int canvasWidth);
-    void Finish(Score* score, DrawingPrimitives* device, winlib::Window* frame, int x,
+    void Begin(notation::Score* score, notation::DrawingPrimitives* device, winlib::Window* frame,
+               int x, int y, int firstShownBar, int canvasWidth);
+    void Extend(notation::Score* score, notation::DrawingPrimitives* device, int x,
                 int firstShownBar, int canvasWidth);
+    void Finish(notation::Score* score, notation::DrawingPrimitives* device, winlib::Window* frame,
+                int x, int firstShownBar, int canvasWidth);
     // End of a paint: the last selection's markers again, or, when a tool was chosen
     // since, the selection forgotten.
-    void AfterPaint(Score* score, DrawingPrimitives* device, winlib::Window* frame);
+    void AfterPaint(notation::Score* score, notation::DrawingPrimitives* device,
+                    winlib::Window* frame);
 
     bool Dragging() const { return hasStart_; }
 
 private:
-    GapHit GapUnder(Score* score, DrawingPrimitives* device, int x, int firstShownBar,
-                    int canvasWidth) const;
-    void EraseDragMarkers(DrawingPrimitives* device);
-    void EraseSelectionMarkers(Score* score, DrawingPrimitives* device);
+    GapHit GapUnder(notation::Score* score, notation::DrawingPrimitives* device, int x,
+                    int firstShownBar, int canvasWidth) const;
+    void EraseDragMarkers(notation::DrawingPrimitives* device);
+    void EraseSelectionMarkers(notation::Score* score, notation::DrawingPrimitives* device);
 
     bool hasStart_ = false;
     int stave_ = 0;

@@ -10,6 +10,7 @@
 
 namespace vell::editor {
 
+using namespace vell::notation;
 using namespace vell::score_drawing;
 using namespace vell::winlib;
 

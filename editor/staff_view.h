@@ -67,13 +67,13 @@ class StaffView : public winlib::Window {
 public:
     // In any MDI frame; `frame` stays null. Takes ownership of `score`; `fileName` is
     // empty for a score never saved.
-    StaffView(winlib::MdiFrame* parent, Score* score, const std::string& title,
+    StaffView(winlib::MdiFrame* parent, notation::Score* score, const std::string& title,
               const std::string& fileName = std::string());
     // In the editor's frame, which the view then knows as `frame`. A template only so
     // that this header need not include the frame's.
     template <class Frame>
     requires std::is_same_v<Frame, EditorFrame> StaffView(
-        Frame* editorFrame, Score* score, const std::string& title,
+        Frame* editorFrame, notation::Score* score, const std::string& title,
         const std::string& fileName = std::string())
         : StaffView(static_cast<winlib::MdiFrame*>(editorFrame), score, title, fileName) {
         frame = editorFrame;
@@ -103,7 +103,7 @@ public:
     void PaintCanvas(HDC dc);
     void CanvasMouse(const winlib::MessageRecord& msg);
 
-    Score* score;
+    notation::Score* score;
     StaffCanvas* canvas;
     BarScrollBar barScroll;  // system controls: members, not self-deleting
     StaveScrollBar staveScroll;
@@ -138,7 +138,7 @@ private:
 // What the view publishes before each paint and mouse action for the drawing,
 // hit-testing and editing code. Cleared when the publishing view ends.
 struct DrawingContext {
-    Score* score = nullptr;
+    notation::Score* score = nullptr;
     StaffView* view = nullptr;
     HDC dc = 0;
     int width = 0;

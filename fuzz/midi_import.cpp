@@ -15,6 +15,8 @@
 #include "platform/testing.h"
 #include "platform/user.h"
 
+using namespace vell::notation;
+
 namespace {
 
 std::string Written(Score* score) {

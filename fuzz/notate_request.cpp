@@ -8,6 +8,7 @@
 #include "editor/sequencer_link.h"
 
 using namespace vell::editor;
+using namespace vell::notation;
 using namespace vell::winlib;
 
 namespace {

@@ -10,6 +10,7 @@
 #include "score_drawing/gdi_drawing.h"
 
 using namespace vell::editor;
+using namespace vell::notation;
 using namespace vell::score_drawing;
 
 namespace {

@@ -6,6 +6,8 @@
 #include "notation/screen_drawing.h"
 #include "notation/tables.h"
 
+using namespace vell::notation;
+
 namespace {
 
 class NullDrawing : public DrawingPrimitives {

@@ -7,6 +7,8 @@
 
 #include "notation/file.h"
 
+using namespace vell::notation;
+
 namespace {
 
 std::string Written(Score* score) {

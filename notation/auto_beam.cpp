@@ -1,5 +1,7 @@
 #include "notation/score.h"
 
+namespace vell::notation {
+
 namespace {
 
 struct BeamRule {
@@ -125,3 +127,5 @@ ListNode* AutoBeam(TimeSignature* timeSignature, ListNode* first, ListNode* last
     }
     return rangeFirst;
 }
+
+}  // namespace vell::notation

@@ -7,6 +7,8 @@
 
 #include "notation/score.h"
 
+namespace vell::notation {
+
 namespace {
 
 struct AccidentalState {
@@ -427,3 +429,5 @@ void FormatStave(Score* score, int stave, int upToBar) {
     }
     state.barsHeld = j;
 }
+
+}  // namespace vell::notation

@@ -3,6 +3,8 @@
 
 #include "notation/items.h"
 
+namespace vell::notation {
+
 namespace {
 
 // Flats sort first at a pitch, then plain heads, then sharps.
@@ -75,3 +77,5 @@ Item* Chord::Clone() {
     chord->x = x;
     return chord;
 }
+
+}  // namespace vell::notation

@@ -4,6 +4,8 @@
 #include "notation/draw_context.h"
 #include "notation/screen_drawing.h"
 
+namespace vell::notation {
+
 namespace {
 
 TieHooks tieHooks;
@@ -99,3 +101,5 @@ std::int32_t Bar::Draw(DrawingPrimitives* device, int x, int staffTop, int clefO
         DrawTie(device, e, tieHooks.forward.x, staffTop, tieHooks.forward.above, true);
     return givenWidth;
 }
+
+}  // namespace vell::notation

@@ -6,6 +6,8 @@
 #include "notation/draw_context.h"
 #include "notation/screen_drawing.h"
 
+namespace vell::notation {
+
 namespace {
 
 HANDLE flagBitmaps[2][4] = {};  // [stem up][type]
@@ -188,3 +190,5 @@ std::int32_t Chord::Draw(DrawingPrimitives* device, int x, int staffTop, int cle
     if (tiedForward) RecordTieForward(x + 6, above);
     return width;
 }
+
+}  // namespace vell::notation

@@ -7,6 +7,8 @@
 #include "notation/drawing.h"
 #include "notation/items.h"
 
+namespace vell::notation {
+
 struct BeamInfo {
     int groupX = 0;
     double slope = 0.0;
@@ -96,3 +98,5 @@ int DrawMembers(Group* group, DrawingPrimitives* device, int x, int staffTop, in
 std::int32_t SharedUnitWidth(Group* group, int givenWidth, std::uint32_t* shortest);
 // Clears the layout-valid flag of every group inside `group`.
 void InvalidateMemberLayouts(Group* group);
+
+}  // namespace vell::notation

@@ -9,6 +9,8 @@
 #include "notation/draw_context.h"
 #include "notation/screen_drawing.h"
 
+namespace vell::notation {
+
 namespace {
 
 constexpr int MAX_BEAMED_CHORDS = 1000;
@@ -350,3 +352,5 @@ std::int32_t Group::Draw(DrawingPrimitives* device, int x, int staffTop, int cle
         DrawTupletBracket(device, this, staffTop, clefOffset, beam);
     return givenWidth;
 }
+
+}  // namespace vell::notation

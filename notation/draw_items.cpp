@@ -4,6 +4,8 @@
 #include "notation/draw_context.h"
 #include "notation/screen_drawing.h"
 
+namespace vell::notation {
+
 namespace {
 
 constexpr int SHARP_POSITIONS[7] = {8, 5, 9, 6, 3, 7, 4};
@@ -92,3 +94,5 @@ std::int32_t Metronome::Draw(DrawingPrimitives* device, int x, int, int, int, Be
     DrawText(device, TEXT_STYLE_ITALIC, x + chordWidth + 11, 36, text);
     return 0;
 }
+
+}  // namespace vell::notation

@@ -4,6 +4,8 @@
 
 #include "platform/kernel.h"
 
+namespace vell::notation {
+
 // Text styles select the notation fonts.
 constexpr int TEXT_STYLE_TIMESIG = 6;  // 23 normal
 constexpr int TEXT_STYLE_LARGE = 7;    // 20 bold
@@ -42,3 +44,5 @@ void SetCurrentDrawing(DrawingPrimitives* device);
 
 // What a beamed group hands each member chord when drawing it.
 struct BeamInfo;
+
+}  // namespace vell::notation

@@ -2,6 +2,8 @@
 
 #include "notation/tables.h"
 
+namespace vell::notation {
+
 std::uint32_t DurationLength(int type, bool dotted) {
     if (type < 0) type = 0;
     if (type >= DURATION_TYPES) type = DURATION_TYPES - 1;
@@ -48,3 +50,5 @@ int ClefDrawingOffset(int clefIndex) {
     const ClefInfo* clef = ClefInfoFor(clefIndex);
     return clef ? clef->drawingOffset : 0;
 }
+
+}  // namespace vell::notation

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace vell::notation {
+
 constexpr int DURATION_TYPES = 7;
 constexpr std::uint32_t CROTCHET_LENGTH = 16;
 
@@ -43,3 +45,5 @@ inline int StepClass(int pitch) {
 
 int MidiNoteOfVoice(const Voice& voice, int clefIndex);
 int ClefDrawingOffset(int clefIndex);
+
+}  // namespace vell::notation

@@ -7,6 +7,8 @@
 
 #include "notation/score.h"
 
+namespace vell::notation {
+
 // Sections as the save command frames them.
 void WriteNotationPreamble(std::FILE* file);
 void WriteNotationEnd(std::FILE* file);
@@ -27,3 +29,5 @@ const std::string& ReadErrorSummary();
 // The text a stave name or text string is saved as: control characters other than tab
 // would break the line structure of the file.
 std::string FileSafeText(const char* text);
+
+}  // namespace vell::notation

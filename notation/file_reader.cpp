@@ -10,6 +10,8 @@
 
 #include "notation/file.h"
 
+namespace vell::notation {
+
 namespace {
 
 constexpr std::size_t MAX_TAG = 49;
@@ -645,3 +647,5 @@ const std::string& ReadErrorReport() {
 const std::string& ReadErrorSummary() {
     return errorSummary;
 }
+
+}  // namespace vell::notation

@@ -5,6 +5,8 @@
 
 #include "notation/file.h"
 
+namespace vell::notation {
+
 namespace {
 
 // Files are written in binary so that every line ends CR LF on any host.
@@ -182,3 +184,5 @@ std::string NotationFileText(Score* score) {
     std::free(buffer);
     return text;
 }
+
+}  // namespace vell::notation

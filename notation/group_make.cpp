@@ -1,5 +1,7 @@
 #include "notation/score.h"
 
+namespace vell::notation {
+
 namespace {
 
 ListNode* InsertGroupBefore(int type, ListNode* first, ListNode* last) {
@@ -51,3 +53,5 @@ ListNode* MakeGroup(int type, ListNode* first, ListNode* last, bool dissolve) {
     }
     return InsertGroupBefore(type, first, last);
 }
+
+}  // namespace vell::notation

@@ -4,6 +4,8 @@
 
 #include "notation/drawing.h"
 
+namespace vell::notation {
+
 // ---- stave list nodes ----
 
 ListNode* NewItemNode(Item* item) {
@@ -376,3 +378,5 @@ Item* Bar::Clone() {
     return new Bar(number, startStyle, endStyle);
 }
 void Bar::Write(std::FILE*, int) {}
+
+}  // namespace vell::notation

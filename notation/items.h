@@ -9,6 +9,8 @@
 #include "notation/duration.h"
 #include "notation/tables.h"
 
+namespace vell::notation {
+
 class DrawingPrimitives;
 struct BeamInfo;
 class Chord;
@@ -324,3 +326,5 @@ public:
 Chord* LongestStaticChord();
 Voice NeutralHighVoice();  // pitch -10
 Voice NeutralLowVoice();   // pitch 20
+
+}  // namespace vell::notation

@@ -8,6 +8,8 @@
 #include "midi/track.h"
 #include "platform/user.h"
 
+namespace vell::notation {
+
 namespace {
 
 std::string failureMessage;
@@ -223,3 +225,5 @@ bool ExportScoreToMidi(Score* score, const char* fileName, const char* conductor
 const std::string& ExportMidiFailureMessage() {
     return failureMessage;
 }
+
+}  // namespace vell::notation

@@ -6,6 +6,8 @@
 
 #include "notation/score.h"
 
+namespace vell::notation {
+
 constexpr std::uint16_t EXPORT_DIVISION = 160;  // ticks per crotchet
 constexpr std::int32_t TICKS_PER_UNIT = EXPORT_DIVISION / CROTCHET_LENGTH;
 constexpr std::uint8_t VELOCITY_ACCENTED = 100;
@@ -25,3 +27,5 @@ ListNode* BuildStaveTrack(ListNode* stave, const char* name);
 // The tick length of an item of `length` units exported inside `group` (null for none):
 // a Tupled group squeezes its members into its tupled length, truncating.
 std::int32_t ExportedTicks(std::uint32_t length, Group* group);
+
+}  // namespace vell::notation

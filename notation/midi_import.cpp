@@ -9,6 +9,8 @@
 #include "midi/track.h"
 #include "platform/user.h"
 
+namespace vell::notation {
+
 namespace {
 
 std::string failureMessage;
@@ -446,3 +448,5 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
 const std::string& ImportMidiFailureMessage() {
     return failureMessage;
 }
+
+}  // namespace vell::notation

@@ -8,6 +8,8 @@
 #include "midi/event.h"
 #include "notation/score.h"
 
+namespace vell::notation {
+
 constexpr int IMPORT_MAX_TRACKS = 25;
 constexpr int QUANTIZE_FINEST = 6;  // hemidemisemiquaver grid
 
@@ -43,3 +45,5 @@ int KeyIndexForSignature(std::int8_t sharpsOrFlats);
 // the first track name when it is still empty.
 ListNode* TrackToItemList(ListNode* track, std::uint16_t division, ImportState* state,
                           std::string* staveName, bool* named);
+
+}  // namespace vell::notation

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vell::notation {
+
 namespace {
 
 ListNode* NewBarNode(int staveCount) {
@@ -138,3 +140,5 @@ long TopLevelItemCount(ListNode* first) {
     for (ListNode* n = first; n; n = NextTopLevel(n)) ++count;
     return count;
 }
+
+}  // namespace vell::notation

@@ -9,6 +9,8 @@
 #include "midi/list.h"
 #include "notation/items.h"
 
+namespace vell::notation {
+
 // A gap between two items of a stave: after `after`, or at the head when null.
 struct InsertPosition {
     ListNode* after = nullptr;
@@ -90,3 +92,5 @@ long TopLevelItemCount(ListNode* first);
 ListNode* MakeGroup(int type, ListNode* first, ListNode* last, bool dissolve);
 // Beams first..last inclusive; answers the range's (possibly new) first node.
 ListNode* AutoBeam(TimeSignature* timeSignature, ListNode* first, ListNode* last);
+
+}  // namespace vell::notation

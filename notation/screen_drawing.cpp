@@ -7,6 +7,8 @@
 
 #include "notation/draw_context.h"
 
+namespace vell::notation {
+
 namespace {
 
 int StaveNameWidth(Score* score, DrawingPrimitives* device, int stave) {
@@ -136,3 +138,5 @@ int DrawScreen(Score* score, DrawingPrimitives* device, int firstBar, int width,
     score->laidOut = 1;
     return drawnCount;
 }
+
+}  // namespace vell::notation

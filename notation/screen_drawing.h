@@ -5,6 +5,8 @@
 #include "notation/drawing.h"
 #include "notation/score.h"
 
+namespace vell::notation {
+
 // Staff geometry: stave k's top line, and the five lines 9 pixels apart below it.
 constexpr int STAVE_SPACING = 157;
 constexpr int FIRST_STAFF_TOP = 80;
@@ -28,3 +30,5 @@ inline int StaffPositionOffset(int p) {
 // far as it draws, fills each bar node's widths and each drawn item's x, sets
 // `score->barsDrawn` and the laid-out flag, and answers the number of bars drawn.
 int DrawScreen(Score* score, DrawingPrimitives* device, int firstBar, int width, int height);
+
+}  // namespace vell::notation

@@ -3,6 +3,8 @@
 #include "notation/draw_context.h"
 #include "notation/drawing.h"
 
+namespace vell::notation {
+
 namespace {
 
 DurationInfo durationInfo[DURATION_RECORDS] = {
@@ -124,3 +126,5 @@ void InstallNotationBitmaps(HANDLE (*loadBitmap)(int resourceId), DrawingPrimiti
     for (ClefInfo& c : clefInfo) c.bitmap = loadBitmap(c.bitmapResource);
     InstallFlagBitmaps(loadBitmap);
 }
+
+}  // namespace vell::notation

@@ -6,6 +6,8 @@
 
 #include "platform/kernel.h"
 
+namespace vell::notation {
+
 constexpr int DURATION_RECORDS = 14;
 constexpr int REST_RECORDS = 7;
 constexpr int ACCIDENTAL_RECORDS = 3;
@@ -89,3 +91,5 @@ int HeadBitmapResource(int type);
 class DrawingPrimitives;
 // Loads every table's bitmap by resource id and measures the rest bitmaps.
 void InstallNotationBitmaps(HANDLE (*loadBitmap)(int resourceId), DrawingPrimitives& device);
+
+}  // namespace vell::notation

@@ -4,6 +4,8 @@
 
 namespace vell::score_drawing {
 
+using namespace vell::notation;
+
 namespace {
 
 HFONT installedFonts[NOTATION_FONT_COUNT] = {};

@@ -15,12 +15,12 @@ HFONT NotationFont(int style);  // 0 outside 6..10
 // Creates the five fonts from their descriptions; the caller deletes them.
 void CreateNotationFonts(HFONT fonts[NOTATION_FONT_COUNT]);
 
-class GdiDrawing : public DrawingPrimitives {
+class GdiDrawing : public notation::DrawingPrimitives {
 public:
     explicit GdiDrawing(HDC dc) : dc_(dc) {}
 
     void Line(int mode, int x1, int y1, int x2, int y2) override;
-    void Polyline(int mode, const DrawPoint* points, int count) override;
+    void Polyline(int mode, const notation::DrawPoint* points, int count) override;
     void FillWhite(int x, int y, int width, int height) override;
     void Blit(HANDLE bitmap, int sourceX, int sourceY, int width, int height, int x,
               int y) override;

@@ -8,6 +8,8 @@
 
 namespace vell::score_drawing {
 
+using namespace vell::notation;
+
 namespace {
 
 std::vector<HBITMAP>& Loaded() {

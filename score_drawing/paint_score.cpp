@@ -4,6 +4,8 @@
 
 namespace vell::score_drawing {
 
+using namespace vell::notation;
+
 GdiDrawing& MeasuringDevice() {
     static const HDC dc = CreateCompatibleDC(0);
     static GdiDrawing device(dc);

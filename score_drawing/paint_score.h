@@ -16,14 +16,17 @@ GdiDrawing& MeasuringDevice();
 // device takes its place again afterwards.
 class DeviceInstallation {
 public:
-    explicit DeviceInstallation(DrawingPrimitives* device) { SetCurrentDrawing(device); }
-    ~DeviceInstallation() { SetCurrentDrawing(&MeasuringDevice()); }
+    explicit DeviceInstallation(notation::DrawingPrimitives* device) {
+        notation::SetCurrentDrawing(device);
+    }
+    ~DeviceInstallation() { notation::SetCurrentDrawing(&MeasuringDevice()); }
     DeviceInstallation(const DeviceInstallation&) = delete;
     DeviceInstallation& operator=(const DeviceInstallation&) = delete;
 };
 
 // Draws one screen of `score` on `dc` as the staff view paints it (without the selection),
 // with the canvas scrolled down by `verticalOffset`.
-void PaintScore(Score* score, HDC dc, int firstBar, int width, int height, int verticalOffset);
+void PaintScore(notation::Score* score, HDC dc, int firstBar, int width, int height,
+                int verticalOffset);
 
 }  // namespace vell::score_drawing

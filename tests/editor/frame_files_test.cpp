@@ -10,6 +10,7 @@
 
 using namespace vell::editor;
 using namespace vell::link;
+using namespace vell::notation;
 using namespace vell::winlib;
 
 namespace {

@@ -24,6 +24,7 @@
 #include "platform/user.h"
 
 using namespace vell::editor;
+using namespace vell::notation;
 using namespace vell::winlib;
 
 class FrameTest : public ::testing::Test {

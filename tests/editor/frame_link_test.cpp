@@ -10,6 +10,7 @@
 #include "tests/editor/frame_fixture.h"
 
 using namespace vell::editor;
+using namespace vell::notation;
 using namespace vell::winlib;
 
 namespace {

@@ -5,6 +5,7 @@
 #include "tests/editor/frame_fixture.h"
 
 using namespace vell::editor;
+using namespace vell::notation;
 using namespace vell::winlib;
 
 namespace {

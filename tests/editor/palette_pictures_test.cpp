@@ -15,6 +15,7 @@
 #include "winlib/winlib.h"
 
 using namespace vell::editor;
+using namespace vell::notation;
 using namespace vell::winlib;
 
 namespace {

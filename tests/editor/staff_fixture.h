@@ -11,6 +11,7 @@
 #include "winlib/winlib.h"
 
 using namespace vell::editor;
+using namespace vell::notation;
 using namespace vell::winlib;
 
 class StaffTestApplication : public Application {

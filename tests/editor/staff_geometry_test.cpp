@@ -11,6 +11,7 @@
 #include "tests/editor/staff_fixture.h"
 
 using namespace vell::editor;
+using namespace vell::notation;
 using namespace vell::score_drawing;
 using namespace vell::winlib;
 

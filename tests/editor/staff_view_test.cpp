@@ -8,6 +8,7 @@
 #include "tests/editor/staff_fixture.h"
 
 using namespace vell::editor;
+using namespace vell::notation;
 using namespace vell::winlib;
 
 namespace {

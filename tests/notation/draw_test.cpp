@@ -8,6 +8,8 @@
 #include "tests/notation/drawing_recorder.h"
 #include "tests/notation/notation_fixture.h"
 
+using namespace vell::notation;
+
 namespace {
 
 constexpr int HEAD_FILLED = 2018;

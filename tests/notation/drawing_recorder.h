@@ -8,6 +8,8 @@
 #include "notation/drawing.h"
 #include "notation/tables.h"
 
+using namespace vell::notation;
+
 struct RecordedLine {
     int mode, x1, y1, x2, y2;
 };

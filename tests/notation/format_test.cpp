@@ -4,6 +4,8 @@
 
 #include "tests/notation/notation_fixture.h"
 
+using namespace vell::notation;
+
 namespace {
 
 struct Formatted {

@@ -4,6 +4,8 @@
 
 #include "tests/notation/midi_fixture.h"
 
+using namespace vell::notation;
+
 namespace {
 
 class MidiExportTest : public MidiConversionTest {

@@ -17,6 +17,8 @@
 #include "platform/testing.h"
 #include "tests/notation/notation_fixture.h"
 
+using namespace vell::notation;
+
 namespace smf {
 
 struct Event {

@@ -2,6 +2,8 @@
 
 #include "tests/notation/midi_fixture.h"
 
+using namespace vell::notation;
+
 namespace {
 
 using namespace smf;

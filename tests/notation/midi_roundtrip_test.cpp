@@ -7,6 +7,8 @@
 
 #include "tests/notation/midi_fixture.h"
 
+using namespace vell::notation;
+
 namespace {
 
 // What a stave sounds like: "start:kind length[notes]" words in notation units, where

@@ -5,6 +5,8 @@
 #include "notation/drawing.h"
 #include "tests/notation/notation_fixture.h"
 
+using namespace vell::notation;
+
 namespace {
 
 TEST(Duration, LengthsFollowTypeAndDotWithADottedShortestNoteOneUnitLong) {

@@ -12,6 +12,8 @@
 #include "notation/file.h"
 #include "notation/score.h"
 
+using namespace vell::notation;
+
 inline Chord* NewChord(int type, bool dotted, std::initializer_list<Voice> voices,
                        std::uint32_t marks = 0) {
     Voice* array = voices.size() ? new Voice[voices.size()] : nullptr;

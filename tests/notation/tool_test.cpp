@@ -7,6 +7,8 @@
 
 #include "tests/notation/notation_fixture.h"
 
+using namespace vell::notation;
+
 namespace {
 
 std::string Slurp(const std::string& name) {

@@ -16,6 +16,7 @@
 #include "score_drawing/notation_bitmaps.h"
 #include "tests/notation/notation_fixture.h"
 
+using namespace vell::notation;
 using namespace vell::score_drawing;
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "platform/testing.h"
 
+using namespace vell::notation;
 using namespace vell::score_drawing;
 
 namespace {

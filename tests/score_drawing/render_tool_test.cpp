@@ -12,6 +12,8 @@
 
 #include "tests/notation/notation_fixture.h"
 
+using namespace vell::notation;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,10 @@
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
 
+namespace vell::tool {
+
+using namespace vell::notation;
+
 Score* OpenNotationFile(const char* name) {
     std::FILE* file = std::fopen(name, "rb");
     if (!file) {
@@ -42,3 +46,5 @@ int CommandCheck(const Args& args) {
     DestroyScore(score, true);
     return 0;
 }
+
+}  // namespace vell::tool

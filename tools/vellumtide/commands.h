@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace vell::tool {
+
 using Args = std::vector<std::string>;
 
 int CommandDump(const Args& args);
@@ -15,3 +17,5 @@ int CommandCheck(const Args& args);
 int CommandFormat(const Args& args);
 int CommandConvert(const Args& args);
 int CommandRender(const Args& args);
+
+}  // namespace vell::tool

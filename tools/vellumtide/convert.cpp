@@ -12,6 +12,10 @@
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
 
+namespace vell::tool {
+
+using namespace vell::notation;
+
 namespace {
 
 bool HasExtension(const std::string& name, const char* extension) {
@@ -89,3 +93,5 @@ int CommandConvert(const Args& args) {
                  "vellumtide convert: give IN.vlm OUT.mid to export or IN.mid OUT.vlm to import\n");
     return 2;
 }
+
+}  // namespace vell::tool

@@ -4,6 +4,8 @@
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/song.h"
 
+namespace vell::tool {
+
 namespace {
 
 bool WriteTwoPoint(const char* name, Song& song) {
@@ -36,3 +38,5 @@ int CommandCopy(const Args& args) {
     }
     return 0;
 }
+
+}  // namespace vell::tool

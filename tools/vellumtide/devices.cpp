@@ -4,6 +4,8 @@
 #include "platform/mmsystem.h"
 #include "tools/vellumtide/commands.h"
 
+namespace vell::tool {
+
 int CommandDevices(const Args& args) {
     if (!args.empty()) {
         std::fprintf(stderr, "usage: vellumtide devices\n");
@@ -27,3 +29,5 @@ int CommandDevices(const Args& args) {
     }
     return 0;
 }
+
+}  // namespace vell::tool

@@ -8,6 +8,8 @@
 #include "midi/track.h"
 #include "tools/vellumtide/commands.h"
 
+namespace vell::tool {
+
 namespace {
 
 struct DumpOptions {
@@ -222,3 +224,5 @@ int CommandDump(const Args& args) {
     Midi_FileClose(file);
     return 0;
 }
+
+}  // namespace vell::tool

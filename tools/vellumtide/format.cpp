@@ -10,6 +10,10 @@
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
 
+namespace vell::tool {
+
+using namespace vell::notation;
+
 // Written beside the target and renamed over it, so a failed write leaves OUT as it was.
 bool SaveNotationFile(Score* score, const std::string& name) {
     std::string temp = name + ".XXXXXX";
@@ -50,3 +54,5 @@ int CommandFormat(const Args& args) {
     DestroyScore(score, true);
     return ok ? 0 : 1;
 }
+
+}  // namespace vell::tool

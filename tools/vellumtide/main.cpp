@@ -4,6 +4,8 @@
 
 #include "tools/vellumtide/commands.h"
 
+using namespace vell::tool;
+
 namespace {
 
 struct Command {

@@ -5,9 +5,13 @@
 
 #include "notation/file.h"
 
+namespace vell::tool {
+
 // Null after printing why, to stderr, when the file cannot be opened or read.
-Score* OpenNotationFile(const char* name);
+notation::Score* OpenNotationFile(const char* name);
 
 // Saves beside NAME and renames over it, so a failed save leaves NAME as it was; false
 // after printing why.
-bool SaveNotationFile(Score* score, const std::string& name);
+bool SaveNotationFile(notation::Score* score, const std::string& name);
+
+}  // namespace vell::tool

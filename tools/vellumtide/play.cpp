@@ -13,6 +13,8 @@
 #include "tools/vellumtide/song.h"
 #include "tools/vellumtide/transport_options.h"
 
+namespace vell::tool {
+
 namespace {
 
 struct PlayOptions {
@@ -118,3 +120,5 @@ int CommandPlay(const Args& args) {
     if (!finished) std::fprintf(stderr, "vellumtide play: stopped\n");
     return finished ? 0 : 130;
 }
+
+}  // namespace vell::tool

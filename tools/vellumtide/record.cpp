@@ -12,6 +12,8 @@
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/transport_options.h"
 
+namespace vell::tool {
+
 namespace {
 
 // What the sequencer passes: a new song's division and a 65,536-byte buffer.
@@ -131,3 +133,5 @@ int CommandRecord(const Args& args) {
     }
     return 0;
 }
+
+}  // namespace vell::tool

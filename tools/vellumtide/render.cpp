@@ -12,6 +12,9 @@
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
 
+namespace vell::tool {
+
+using namespace vell::notation;
 using namespace vell::score_drawing;
 
 namespace {
@@ -100,3 +103,5 @@ int CommandRender(const Args& args) {
     }
     return 0;
 }
+
+}  // namespace vell::tool

@@ -1,5 +1,7 @@
 #include "tools/vellumtide/song.h"
 
+namespace vell::tool {
+
 bool ReadOnePointSong(const char* name, Song& song) {
     MidiFile* file = Midi_FileOpen(name, &song.header, MIDI_FILE_READ);
     if (!file) return false;
@@ -14,3 +16,5 @@ bool ReadOnePointSong(const char* name, Song& song) {
     song.header.numTracks = static_cast<std::uint16_t>(song.tracks.size());
     return true;
 }
+
+}  // namespace vell::tool

@@ -6,6 +6,8 @@
 #include "midi/file.h"
 #include "midi/track.h"
 
+namespace vell::tool {
+
 struct Song {
     MidiHeader header{};
     std::vector<ListNode*> tracks;
@@ -17,3 +19,5 @@ struct Song {
 // Reads every track chunk the header announces; the header then counts the tracks that
 // were there. False when the library refused the file (it has said why).
 bool ReadOnePointSong(const char* name, Song& song);
+
+}  // namespace vell::tool

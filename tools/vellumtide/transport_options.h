@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace vell::tool {
+
 namespace transport {
 
 inline volatile sig_atomic_t interrupted = 0;
@@ -46,3 +48,5 @@ inline bool ParseNonNegative(const std::string& text, double limit, double& valu
 }
 
 }  // namespace transport
+
+}  // namespace vell::tool
