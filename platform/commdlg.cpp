@@ -98,9 +98,8 @@ bool HasWildcard(const std::string& name) {
 std::optional<std::string> RunQtFileDialog(const OPENFILENAME& ofn,
                                            const vell::testing::FileDialogCall& call) {
     vell::platform::EnsureApplication();
-    // No Qt parent: the owner is disabled while the dialog runs, and a disabled parent
-    // would disable the dialog with it. Application modality keeps the owner out of reach.
-    QFileDialog dialog(nullptr, QString::fromStdString(call.title),
+    QFileDialog dialog(vell::platform::OwnerWidget(ofn.hwndOwner),
+                       QString::fromStdString(call.title),
                        QString::fromStdString(call.initialDirectory));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the layer asks, as the old desktop did
@@ -117,13 +116,7 @@ std::optional<std::string> RunQtFileDialog(const OPENFILENAME& ofn,
     }
     if (!call.initialName.empty() && !HasWildcard(call.initialName))
         dialog.selectFile(QString::fromStdString(call.initialName));
-    dialog.setWindowModality(Qt::ApplicationModal);
-
-    vell::platform::ModalOwner disabled(ofn.hwndOwner);
-    bool finished = false;
-    QObject::connect(&dialog, &QDialog::finished, [&finished](int) { finished = true; });
-    dialog.open();
-    if (!vell::platform::RunModalLoop([&finished] { return finished; })) dialog.reject();
+    vell::platform::RunQtDialog(dialog, ofn.hwndOwner);
     if (dialog.result() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first().toStdString();
@@ -268,16 +261,10 @@ BOOL ChooseFont(CHOOSEFONT* cf) {
     }
     if (state.fontHook) return state.fontHook(*cf->lpLogFont) ? TRUE : FALSE;
     vell::platform::EnsureApplication();
-    // No Qt parent, as for the file dialogs: a disabled parent would disable the dialog.
-    QFontDialog dialog(nullptr);
+    QFontDialog dialog(vell::platform::OwnerWidget(cf->hwndOwner));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (cf->Flags & CF_INITTOLOGFONTSTRUCT) dialog.setCurrentFont(FontOf(*cf->lpLogFont));
-    dialog.setWindowModality(Qt::ApplicationModal);
-    vell::platform::ModalOwner disabled(cf->hwndOwner);
-    bool finished = false;
-    QObject::connect(&dialog, &QDialog::finished, [&finished](int) { finished = true; });
-    dialog.open();
-    if (!vell::platform::RunModalLoop([&finished] { return finished; })) dialog.reject();
+    vell::platform::RunQtDialog(dialog, cf->hwndOwner);
     if (dialog.result() != QDialog::Accepted) return FALSE;
     StoreFont(dialog.selectedFont(), cf);
     return TRUE;

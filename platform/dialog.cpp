@@ -3,9 +3,11 @@
 #include <strings.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -208,12 +210,27 @@ HWND BuildDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC p
 ModalOwner::ModalOwner(HWND owner) {
     window_ = TopLevelOf(owner);
     if (!window_) return;
+    focus_ = GetFocus();
+    if (QWidget* qt = QApplication::focusWidget();
+        qt && WindowFromWidget(qt) && TopLevelOf(WindowFromWidget(qt)) == window_)
+        qtFocus_ = qt;
     wasEnabled_ = IsWindowEnabled(window_) != FALSE;
     if (wasEnabled_) EnableWindow(window_, FALSE);
 }
 
 ModalOwner::~ModalOwner() {
-    if (window_ && wasEnabled_ && IsWindow(window_)) EnableWindow(window_, TRUE);
+    if (!window_ || !IsWindow(window_)) return;
+    if (wasEnabled_) EnableWindow(window_, TRUE);
+    if (!IsWindowEnabled(window_)) return;  // an outer modal loop still holds it
+    SetActiveWindow(window_);
+    const HWND target =
+        focus_ && IsWindow(focus_) && TopLevelOf(focus_) == window_ ? focus_ : window_;
+    if (GetFocus() != target) SetFocus(target);
+    // The layer's focus may never have left, but the host's did (to the modal window).
+    if (qtFocus_ && WindowFromWidget(qtFocus_) == target)
+        qtFocus_->setFocus(Qt::ActiveWindowFocusReason);
+    else if (QWidget* client = ClientWidget(target))
+        client->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 HWND TopLevelOf(HWND window) {
@@ -221,6 +238,48 @@ HWND TopLevelOf(HWND window) {
     while (w && IsWindow(w) && (static_cast<DWORD>(GetWindowLongPtr(w, GWL_STYLE)) & WS_CHILD))
         w = GetParent(w);
     return w && IsWindow(w) ? w : 0;
+}
+
+namespace {
+
+// Gives a modal window the keyboard once the window system shows it: with no window
+// manager nothing else does, and keys would stay with the disabled owner.
+class ActivateWhenShown {
+public:
+    explicit ActivateWhenShown(QWidget* window) : window_(window), done_(Offscreen()) {}
+    void Poll() {
+        if (done_ || !window_) return;
+        QWindow* handle = window_->windowHandle();
+        if (!handle || !handle->isExposed()) return;
+        if (QApplication::activeWindow() != window_) window_->activateWindow();
+        done_ = true;
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool done_;
+};
+
+}  // namespace
+
+bool RunQtDialog(QDialog& dialog, HWND owner) {
+    dialog.setWindowModality(Qt::ApplicationModal);
+    ModalOwner disabled(owner);
+    bool finished = false;
+    QObject::connect(&dialog, &QDialog::finished, [&finished](int) { finished = true; });
+    dialog.open();
+    ActivateWhenShown activation(&dialog);
+    const bool ended = RunModalLoop([&] {
+        activation.Poll();
+        return finished;
+    });
+    if (!ended) dialog.reject();
+    return ended;
+}
+
+QWidget* OwnerWidget(HWND owner) {
+    WindowRecord* w = FindWindowRecord(TopLevelOf(owner));
+    return w && w->widget ? w->widget->window() : nullptr;
 }
 
 bool RunModalLoop(const std::function<bool()>& done, HWND dialog) {
@@ -248,8 +307,11 @@ std::intptr_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND paren
     const HWND dialog = BuildDialog(instance, templateName, parent, proc, param, true);
     if (!dialog) return -1;
     if (DialogRecord* d = FindDialog(dialog); d && !d->ended) ShowWindow(dialog, SW_SHOW);
+    WindowRecord* shown = FindWindowRecord(dialog);
+    ActivateWhenShown activation(shown ? shown->widget.data() : nullptr);
     RunModalLoop(
-        [dialog] {
+        [dialog, &activation] {
+            activation.Poll();
             DialogRecord* d = FindDialog(dialog);
             return !d || d->ended;
         },

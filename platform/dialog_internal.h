@@ -2,8 +2,11 @@
 // dialogs (Qt allowed; only platform/*.cpp include this).
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
+class QDialog;
 class QFont;
 class QScrollBar;
 
@@ -11,8 +14,9 @@ class QScrollBar;
 
 namespace vell::platform {
 
-// Disables the owner's top-level window for the life of a modal loop, and re-enables
-// it afterwards only if it was enabled before.
+// Disables the owner's top-level window for the life of a modal loop. Afterwards it is
+// enabled again (only if it was enabled before), activated, and the window that had the
+// focus (or the owner) gets it back: with no window manager nobody else would give it.
 class ModalOwner {
 public:
     explicit ModalOwner(HWND owner);
@@ -23,12 +27,21 @@ public:
 private:
     HWND window_ = 0;
     bool wasEnabled_ = false;
+    HWND focus_ = 0;
+    QPointer<QWidget> qtFocus_;  // a Qt part of the owner (a menu bar) that had the focus
 };
 
 // Runs the layer's message loop until `done` answers true, dispatching posted messages
 // to every window (keys of a dialog in `dialog` go through its keyboard interface first).
 // Answers false when WM_QUIT arrived; the quit is posted again for the outer loop.
 bool RunModalLoop(const std::function<bool()>& done, HWND dialog = 0);
+
+// Runs a Qt dialog (message box, file or font dialog) modal to `owner` through the loop
+// above, its owner disabled meanwhile. Answers false when WM_QUIT ended it (then rejected).
+bool RunQtDialog(QDialog& dialog, HWND owner);
+
+// The Qt window that shows `owner`'s top-level window, the parent of what it owns; or null.
+QWidget* OwnerWidget(HWND owner);
 
 // The top-level window that holds `window` (itself when it is one), or 0.
 HWND TopLevelOf(HWND window);

@@ -79,11 +79,8 @@ QMessageBox::Icon IconFor(UINT flags) {
 }
 
 int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
-    QWidget* parent = nullptr;
-    if (auto* record = vell::platform::FindWindowRecord(owner); record && record->widget)
-        parent = record->widget->window();
     QMessageBox box(IconFor(flags), QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::NoButton, parent);
+                    QMessageBox::NoButton, vell::platform::OwnerWidget(owner));
     const int def = DefaultAnswer(flags);
     for (const Button& b : ButtonsOf(flags & 0x0F)) {
         QPushButton* button = box.addButton(b.qt);
@@ -91,13 +88,7 @@ int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, U
     }
     for (const Button& b : ButtonsOf(flags & 0x0F))
         if (b.answer == CloseAnswer(flags)) box.setEscapeButton(box.button(b.qt));
-    box.setWindowModality(Qt::ApplicationModal);
-
-    vell::platform::ModalOwner disabled(owner);
-    bool finished = false;
-    QObject::connect(&box, &QDialog::finished, [&finished](int) { finished = true; });
-    box.open();
-    vell::platform::RunModalLoop([&finished] { return finished; });
+    vell::platform::RunQtDialog(box, owner);
     for (const Button& b : ButtonsOf(flags & 0x0F))
         if (box.clickedButton() && box.clickedButton() == box.button(b.qt)) return b.answer;
     return CloseAnswer(flags);

@@ -169,6 +169,7 @@ void FrameWindow::SetMenuBar(QMenuBar* bar) {
     menuBar_ = bar;
     if (bar) {
         bar->setParent(this);
+        bar->setEnabled(IsWindowEnabled(window_) != FALSE);
         bar->setNativeMenuBar(false);
         bar->show();
     }
@@ -400,6 +401,20 @@ bool IsTopLevel(const WindowRecord& w) {
     return !(w.style & WS_CHILD) && !w.isMdiChild;
 }
 
+// Qt hands a disabled state down to child windows too, but an owned window (a message box
+// or dialog over the owner that it disables) keeps its own state: so a top-level window
+// disables only its own contents, never the Qt windows parented to it.
+void ApplyEnabled(WindowRecord& w) {
+    if (!w.widget) return;
+    if (!w.widget->isWindow()) {
+        w.widget->setEnabled(w.enabled);
+        return;
+    }
+    for (QObject* c : w.widget->children())
+        if (auto* inner = qobject_cast<QWidget*>(c); inner && !inner->isWindow())
+            inner->setEnabled(w.enabled);
+}
+
 }  // namespace
 
 void PlaceWidget(WindowRecord& w) {
@@ -558,7 +573,10 @@ HWND CreateWindowRecord(const CreateArgs& a) {
     w = FindWindowRecord(h);
     if (!w) return 0;
     if (w->isMdiChild && a.placeMdiChild) a.placeMdiChild(h);
-    if (w->style & WS_DISABLED) w->enabled = false;
+    if (w->style & WS_DISABLED) {
+        w->enabled = false;
+        ApplyEnabled(*w);
+    }
     PlaceWidget(*w);
     if (w->client) {
         const QSize size = w->client->size().expandedTo(QSize(1, 1));
@@ -1189,7 +1207,7 @@ BOOL EnableWindow(HWND window, BOOL enable) {
         w->style &= ~WS_DISABLED;
     else
         w->style |= WS_DISABLED;
-    if (w->widget) w->widget->setEnabled(w->enabled);
+    ApplyEnabled(*w);
     if (wasDisabled == !w->enabled) return wasDisabled;
     if (!enable && S().capture == window) ReleaseCapture();
     SendMessage(window, WM_ENABLE, enable ? TRUE : FALSE, 0);

@@ -1,0 +1,123 @@
+// Modal windows on a real X server, answered with real X input (xdotool) and no scripted
+// answers: an owned message box and a modal dialog take the user's keys while their
+// owner is disabled, and afterwards the keys go back to the window that had them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/platform/test_window.h"
+#include "tests/platform/xvfb_child.h"
+
+using namespace test_window;
+using namespace xvfb_child;
+
+namespace {
+
+constexpr int kDialog = 300, kNumber = 100;
+
+const DialogItemTemplate kItems[] = {
+    {"EDIT", "", kNumber, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 10, 8, 60, 12},
+    {"BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 10, 28, 40, 14},
+    {"BUTTON", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 60, 28, 40, 14},
+};
+const DialogTemplate kTemplate{WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                               "Modal Number",
+                               20,
+                               20,
+                               120,
+                               50,
+                               "MS Sans Serif",
+                               8,
+                               kItems,
+                               static_cast<int>(std::size(kItems))};
+
+bool ownerDisabledInDialog = false;
+std::string viewKeys;  // characters that reached the view
+
+LRESULT NumberDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        ownerDisabledInDialog = !IsWindowEnabled(GetParent(dialog));
+        return 1;
+    }
+    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+        BOOL ok = FALSE;
+        const UINT n = GetDlgItemInt(dialog, kNumber, &ok, FALSE);
+        EndDialog(dialog, wParam == IDOK && ok ? static_cast<std::intptr_t>(n) : -2);
+        return 1;
+    }
+    return 0;
+}
+
+LRESULT ViewProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_CHAR) viewKeys += static_cast<char>(wp);
+    return DefWindowProc(w, m, wp, lp);
+}
+
+void Say(int out, const char* line) {
+    (void)!write(out, line, strlen(line));
+    (void)!write(out, "\n", 1);
+}
+
+// Runs in the child; the parent plays the user. Answers what went wrong, or nothing.
+std::string Scenario(int out) {
+    static const ResourceEntry entries[] = {
+        {ResourceKind::Dialog, MAKEINTRESOURCE(kDialog), &kTemplate, 1}};
+    RegisterResources(entries, std::size(entries));
+    RegisterRecordingClass("ModalOwner");
+    RegisterRecordingClass("ModalView", ViewProc);
+    const HWND frame = CreateWindow("ModalOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    400, 300, 0, 0, GetModuleHandle(nullptr), nullptr);
+    const HWND view = MakeChild(frame, 1, 0, 0, 400, 260, "ModalView");
+    if (!frame || !view) return "windows not created";
+    SetFocus(view);
+    vell::testing::PumpUntil([] { return false; }, 300);
+
+    const int answer = MessageBox(frame, "Save work before closing?", "Question",
+                                  MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer != IDNO) return "the box answered " + std::to_string(answer) + ", not No";
+    if (!IsWindowEnabled(frame)) return "the owner stays disabled after the box";
+
+    const std::intptr_t number = DialogBoxParam(GetModuleHandle(nullptr), MAKEINTRESOURCE(kDialog),
+                                                frame, NumberDialogProc, 0);
+    if (!ownerDisabledInDialog) return "the owner was not disabled under the dialog";
+    if (number != 42) return "the dialog answered " + std::to_string(number) + ", not 42";
+    if (!IsWindowEnabled(frame)) return "the owner stays disabled after the dialog";
+    if (GetFocus() != view) return "the focus did not come back to the view";
+    if (!viewKeys.empty()) return "the view saw keys meant for the modal windows: " + viewKeys;
+
+    Say(out, "ready");
+    if (!vell::testing::PumpUntil([] { return viewKeys == "k"; }, 10000))
+        return "a key after the dialog did not reach the view (saw '" + viewKeys + "')";
+    DestroyWindow(frame);
+    return {};
+}
+
+TEST(XvfbModal, AnOwnedBoxAndADialogTakeRealKeysAndTheFocusComesBack) {
+    const std::string program = FindProgram("Xvfb");
+    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb server;
+    ASSERT_TRUE(server.Start(program)) << "Xvfb did not start";
+    Child child(server.display, Scenario);
+    ASSERT_TRUE(child.Started());
+    const std::string& d = server.display;
+
+    // Return takes the box's default button (No): the box has the keyboard.
+    ASSERT_TRUE(WaitForWindow(d, "^Question$", 20000)) << "no message box appeared";
+    EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
+    ASSERT_TRUE(WaitForWindow(d, "^Question$", 10000, true)) << "the box did not take Return";
+
+    // The dialog's edit has the focus; Return presses its default button.
+    ASSERT_TRUE(WaitForWindow(d, "^Modal Number$", 10000)) << "no dialog appeared";
+    EXPECT_EQ(Xdotool(d, {"type", "42"}), 0);
+    EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
+
+    // No windowfocus: the key goes where the focus went back to.
+    ASSERT_TRUE(child.WaitForLine("ready", 10000)) << "the dialog did not end";
+    EXPECT_EQ(Xdotool(d, {"key", "k"}), 0);
+    std::string error;
+    EXPECT_TRUE(child.Finish(&error, 20000)) << error;
+    EXPECT_EQ(error, "ready\n");
+}
+
+}  // namespace
