@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# End to end under a display of its own: start velledit, create a 3-stave score with real X
-# input (xdotool), insert notes with the palette, save it, and check the file and the screen.
+# End to end under a display of its own, with real X input (xdotool) and no scripted answers:
+# a damaged file's failure box answered by Return and by a click; a 3-stave score created,
+# saved, filled with notes from the palette and saved again; then Exit of the modified
+# score asks, Cancel keeps the editor running, and No exits without saving.
 # Usage: velledit_e2e.sh VELLEDIT E2E_SCREEN_GRAB   (E2E_KEEP=dir keeps the screenshots there)
 set -euo pipefail
 
@@ -58,19 +60,70 @@ if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
 fi
 
 cd "$work"
+echo garbage >"$work/damaged.vlm"
 "$velledit" >"$work/velledit.log" 2>&1 &
 editor_pid=$!
 frame=$(window_named '^Vellumtide Editor for Windows')
 palette=$(window_named '^Palette$')
 sleep 0.5
 
+# A window shown now that was not before: message boxes without a caption have no name.
+new_window() {  # known ids...
+    for _ in $(seq 200); do
+        for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+            [[ " $* " == *" $id "* ]] || { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    fail "no new window appeared"
+}
+window_gone() {  # id what
+    for _ in $(seq 100); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+    fail "$2"
+}
+known=$(xdotool search --onlyvisible --name '' 2>/dev/null | tr '\n' ' ')
+
+# File > Open... the damaged file: "File failed to load", answered with Return. No
+# windowfocus anywhere: after each box or dialog the keys come back to the frame.
+open_damaged() {
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key o
+    local dialog
+    dialog=$(window_named '^Open a file$')
+    sleep 0.5
+    "$grab" "$work/open-dialog.png" 0 0 1024 768 >/dev/null
+    xdotool key ctrl+a type --delay 10 "$work/damaged.vlm"
+    xdotool key Return
+    window_named '^bugger$'
+}
+box=$(open_damaged)
+sleep 0.3
+"$grab" "$work/load-failed.png" 0 0 700 570 >/dev/null
+xdotool key Return
+window_gone "$box" "the failure box did not take Return"
+
+# Once more, and a click on its OK button (at the box's lower right).
+box=$(open_damaged)
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove $((X + WIDTH - 52)) $((Y + HEIGHT - 24)) click 1
+window_gone "$box" "the failure box did not take a click on OK"
+kill -0 "$editor_pid" 2>/dev/null || fail "velledit ended"
+
 # File > New..., 3 staves.
 empty=$("$grab" "$work/empty.png" 0 60 600 390)
-xdotool windowfocus --sync "$frame" key alt+f
+xdotool key alt+f
 sleep 0.3
 xdotool key n
 dialog=$(window_named '^New File$')
-xdotool windowfocus --sync "$dialog" key ctrl+a type 3
+sleep 0.3
+"$grab" "$work/new-file.png" 0 0 700 570 >/dev/null
+xdotool key ctrl+a type 3
 xdotool key Return
 # The view is drawn once its staves darken the client area.
 for _ in $(seq 100); do
@@ -81,11 +134,23 @@ done
 (( $(cat "$work/before.count") > empty + 2500 )) || fail "no score view appeared"
 sleep 0.3
 
+# The first key after the dialog's Return reaches the frame: File > Save as...
+xdotool key alt+f
+sleep 0.3
+xdotool key a
+save=$(window_named '^Save File as$')
+sleep 0.5
+xdotool key ctrl+a type --delay 10 "$work/three.vlm"
+xdotool key Return
+for _ in $(seq 50); do [[ -s $work/three.vlm ]] && break; sleep 0.1; done
+[[ -s $work/three.vlm ]] || fail "the score was not saved"
+
 # The crotchet tool (fifth from the top), then three clicks into the first bar of the top stave. Without a window
 # manager windows have no decorations, so these places are fixed: the view cascades to
 # the client's corner below the toolbar.
 eval "$(xdotool getwindowgeometry --shell "$palette")"
-xdotool mousemove $((X + 41)) 282 click 1
+crotchet_x=$((X + 41))
+xdotool mousemove "$crotchet_x" 282 click 1
 sleep 0.3
 for y in 176 167 190; do
     xdotool mousemove 128 "$y" click 1
@@ -100,30 +165,48 @@ done
 after=$(cat "$work/after.count")
 (( after > before + 40 )) || fail "the notes did not show: $before dark pixels before, $after after"
 
-# File > Save as..., into the work directory.
-xdotool windowfocus --sync "$frame" key alt+f
+# File > Save, to the name it has now.
+xdotool key alt+f
 sleep 0.3
-xdotool key a
-save=$(window_named '^Save File as$')
-sleep 0.5
-xdotool windowfocus --sync "$save" key ctrl+a type --delay 10 "$work/three.vlm"
-xdotool key Return
-for _ in $(seq 50); do [[ -s $work/three.vlm ]] && break; sleep 0.1; done
-[[ -s $work/three.vlm ]] || fail "the score was not saved"
+xdotool key s
+chords=0
+for _ in $(seq 50); do
+    chords=$(tr -d '\r' <"$work/three.vlm" | grep -c '^: Crotchet ' || true)  # one line per chord
+    (( chords == 3 )) && break
+    sleep 0.1
+done
 score=$(tr -d '\r' <"$work/three.vlm")
 grep -q '^#!Vellumtide' <<<"$score" || fail "no notation file preamble"
 grep -q '^Staves 3$' <<<"$score" || fail "the saved score has not 3 staves"
-chords=$(grep -c '^: Crotchet ' <<<"$score" || true)  # one line per chord
 (( chords == 3 )) || fail "expected 3 crotchets in the saved score, found $chords"
 "$grab" "$work/saved.png" 0 0 800 570 >/dev/null
 
-# File > Exit: nothing is modified, so the editor ends without asking and writes its settings.
-xdotool windowfocus --sync "$frame" key alt+f
+# A fourth note modifies the score: Exit asks, and Cancel keeps the editor and the work.
+xdotool mousemove 150 176 click 1
 sleep 0.3
-xdotool key x
+exit_question() {
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key x
+    new_window $known "$frame" "$palette"
+}
+box=$(exit_question)
+sleep 0.3
+"$grab" "$work/exit-question.png" 0 0 700 570 >/dev/null
+xdotool key Escape
+window_gone "$box" "the question did not take Escape"
+sleep 0.5
+kill -0 "$editor_pid" 2>/dev/null || fail "velledit exited although the question was cancelled"
+
+# Still modified, so Exit asks again; No exits without saving.
+box=$(exit_question)
+sleep 0.3
+xdotool key n
 for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$editor_pid" 2>/dev/null; then fail "velledit did not exit"; fi
+if kill -0 "$editor_pid" 2>/dev/null; then fail "velledit did not exit on No"; fi
 wait "$editor_pid" || fail "velledit exited with an error"
 editor_pid=""
+unsaved=$(tr -d '\r' <"$work/three.vlm" | grep -c '^: Crotchet ' || true)
+(( unsaved == 3 )) || fail "No saved the score anyway ($unsaved crotchets)"
 grep -q '^MakeBackups=1' <(tr -d '\r' <"$work/home/VELL.INI") || fail "settings not written"
-echo "PASS: $chords chords saved; $before dark pixels before the notes, $after after"
+echo "PASS: two failure boxes answered, $chords chords saved; Exit asked twice; $before dark pixels before the notes, $after after"
