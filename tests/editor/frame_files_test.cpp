@@ -290,7 +290,9 @@ TEST_F(FrameTest, CloseAsksAboutModifiedWorkAndGoesOnOnlyWhenItIsSafe) {
         view->SetModified();
         if (!c.named && c.save == kSaves) fileAnswers.push_back(name);
         if (c.save == kSaveCancelled) fileAnswers.push_back(std::nullopt);
-        if (c.save == kSaveFails) fileAnswers.push_back(root + "/none/x.vlm");
+        // A name longer than the file system takes, so the write itself fails.
+        if (c.save == kSaveFails)
+            fileAnswers.push_back(root + "/" + std::string(300, 'x') + ".vlm");
         vell::testing::ScriptMessageBoxes({c.answer});
         const std::size_t viewsBefore = Views().size();
         Command(CMD_CLOSE);

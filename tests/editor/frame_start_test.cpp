@@ -227,6 +227,35 @@ TEST_F(FrameTest, ExitAsksAboutModifiedScoresAndCancelStopsIt) {
     EXPECT_TRUE(QuitPosted());
 }
 
+TEST_F(FrameTest, ExitGoesOnAfterYesOnlyWhenTheSaveSucceeded) {
+    Start();
+    StaffView* view = NewScore(1);
+    ASSERT_NE(view, nullptr);
+    view->SetModified();
+
+    // A name longer than the file system takes: the write fails, is shown, and nothing quits.
+    fileAnswers.push_back(root + "/" + std::string(300, 'x') + ".vlm");
+    vell::testing::ScriptMessageBoxes({IDYES, IDOK});
+    SendMessage(frame->handle, WM_COMMAND, CMD_EXIT, 0);
+    EXPECT_FALSE(QuitPosted());
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[1].text, "Sorry, I can't open the file for writing.");
+    EXPECT_TRUE(view->modified);
+
+    // Save as cancelled: the same.
+    fileAnswers.push_back(std::nullopt);
+    vell::testing::ScriptMessageBoxes({IDYES});
+    SendMessage(frame->handle, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_TRUE(view->modified);
+
+    fileAnswers.push_back(root + "/piece.vlm");
+    vell::testing::ScriptMessageBoxes({IDYES});
+    SendMessage(frame->handle, WM_COMMAND, CMD_EXIT, 0);
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_TRUE(std::filesystem::exists(root + "/piece.vlm"));
+}
+
 TEST_F(FrameTest, ExitWithUnmodifiedScoresQuitsWithoutAsking) {
     Start();
     NewScore(2);
