@@ -10,6 +10,7 @@ constexpr DWORD kOwnerDraw = 11;  // BS_OWNERDRAW
 constexpr int kRaised = 0;
 constexpr int kFocused = 1;
 constexpr int kPressed = 2;
+constexpr COLORREF kGreyedInk = RGB(128, 128, 128);  // what black becomes when greyed
 
 void Line(HDC dc, int x1, int y1, int x2, int y2) {
     MoveTo(dc, x1, y1);
@@ -51,9 +52,11 @@ void BitmapButton::Prepare(HBITMAP loaded) {
     BitBlt(target, 0, 0, w, h, source, 0, 0, SRCCOPY);
     BitBlt(target, w, 0, w, h, source, 0, 0, SRCCOPY);
 
-    // The right copy, merged with the inverted menu colour, is the greyed look.
+    // The right copy, merged with an inverted pen, is the greyed look. The pen is not the
+    // menu colour: on a light menu its inverse is nearly black and the merge changes
+    // nothing. Merging in mid grey turns the black picture plain grey and keeps the face.
     IntersectClipRect(target, w, 0, 2 * w, h);
-    const HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_MENU));
+    const HPEN pen = CreatePen(PS_SOLID, 1, ~kGreyedInk & 0xFFFFFF);
     const HGDIOBJ oldPen = SelectObject(target, pen);
     SetROP2(target, R2_MERGENOTPEN);
     for (int i = 0; i < h; ++i) Line(target, w + (i % 2), i, 2 * w, i);

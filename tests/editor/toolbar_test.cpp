@@ -2,11 +2,13 @@
 // commands do, and greying with the frame's conditions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "editor/editor_frame.h"
 #include "editor/editor_toolbar.h"
+#include "editor/resources/editor_resources.h"
 #include "platform/testing.h"
 #include "winlib/winlib.h"
 
@@ -35,6 +37,7 @@ public:
 class ToolbarTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        RegisterEditorResources();  // the buttons' pictures
         app = std::make_unique<ToolbarApplication>();
         frame = new CommandFrame("Editor", 0, 0, 680, 400, nullptr);
         toolbar = new EditorToolbar(frame);
@@ -134,6 +137,43 @@ TEST_F(ToolbarTest, ButtonsAreGreyedWithTheirMenuCommands) {
               (std::vector<WORD>{101, 102, 205, 202, 203, 206, 501, 503, 504, 505, 507, 508, 510}));
     Click(202);
     EXPECT_EQ(frame->commands, std::vector<WORD>{202});
+}
+
+// What the user sees: every picture drawn in black enabled shows no dark pixel greyed,
+// only mid grey, and the button's light face stays as it was.
+TEST_F(ToolbarTest, AGreyedButtonShowsItsPictureInPlainGrey) {
+    struct Look {
+        int black = 0, grey = 0, face = 0;
+    };
+    auto look = [&](WORD command) {
+        vell::testing::RunUntilIdle();
+        const vell::testing::Picture p =
+            vell::testing::ReadWindowPicture(toolbar->Button(command)->handle);
+        Look l;
+        for (int y = 3; y < p.height - 3; ++y)  // inside the bevel
+            for (int x = 3; x < p.width - 3; ++x) {
+                const DWORD c = p.At(x, y) & 0xFFFFFF;
+                const int darkest = std::min({GetRValue(c), GetGValue(c), GetBValue(c)});
+                if (darkest < 0x40) ++l.black;
+                if (darkest >= 0x70 && darkest <= 0x90) ++l.grey;
+                if (c == RGB(192, 192, 192)) ++l.face;
+            }
+        return l;
+    };
+    int greyed = 0;
+    for (const auto& place : EditorToolbar::BUTTONS) {
+        frame->EnableCommands(0xFFFFFFFF);
+        const Look on = look(place.command);
+        frame->DisableCommands(0xFFFFFFFF);
+        if (toolbar->Button(place.command)->enabled) continue;  // New and Open never are
+        ++greyed;
+        const Look off = look(place.command);
+        EXPECT_GT(on.black, 10) << place.command;
+        EXPECT_EQ(off.black, 0) << place.command;
+        EXPECT_GE(off.grey, on.black) << place.command;
+        EXPECT_EQ(off.face, on.face) << place.command;
+    }
+    EXPECT_EQ(greyed, 17);
 }
 
 }  // namespace

@@ -82,22 +82,22 @@ protected:
     Parent* parent = nullptr;
 };
 
-TEST_F(BitmapButtonTest, PreparationPutsTheImageBesideItsCopyMergedWithTheInvertedMenuColour) {
+TEST_F(BitmapButtonTest, PreparationPutsTheImageBesideItsCopyMergedWithMidGrey) {
     BitmapButton* button = MakeButton(BitmapButton::Momentary);
     ASSERT_NE(button->bitmap, 0u);
     EXPECT_EQ(button->imageWidth, kImageW);
     const auto image = vell::testing::ReadBitmapPicture(button->bitmap);
     ASSERT_EQ(image.width, 2 * kImageW);
     ASSERT_EQ(image.height, kImageH);
-    const COLORREF inverseMenu = ~GetSysColor(COLOR_MENU) & 0xFFFFFF;
+    const COLORREF grey = RGB(128, 128, 128);
     EXPECT_EQ(image.At(0, 0) & 0xFFFFFF, kRed);
     EXPECT_EQ(image.At(kImageW - 1, 0) & 0xFFFFFF, kBlue);
     for (int row = 0; row < kImageH; ++row) {
         // Odd rows start one pixel in, which leaves a column of the plain image.
-        const COLORREF first = (row % 2) ? kRed : (kRed | inverseMenu);
+        const COLORREF first = (row % 2) ? kRed : (kRed | grey);
         EXPECT_EQ(image.At(kImageW, row) & 0xFFFFFF, first) << "row " << row;
-        EXPECT_EQ(image.At(kImageW + 1, row) & 0xFFFFFF, kRed | inverseMenu) << "row " << row;
-        EXPECT_EQ(image.At(2 * kImageW - 1, row) & 0xFFFFFF, kBlue | inverseMenu) << "row " << row;
+        EXPECT_EQ(image.At(kImageW + 1, row) & 0xFFFFFF, kRed | grey) << "row " << row;
+        EXPECT_EQ(image.At(2 * kImageW - 1, row) & 0xFFFFFF, kBlue | grey) << "row " << row;
     }
 }
 
@@ -143,9 +143,8 @@ TEST_F(BitmapButtonTest, RaisedAndPressedStatesAndTheGreyedLookAreDrawnIntoTheWi
     button->SetPressed(FALSE);
     button->Enable(FALSE);
     vell::testing::RunUntilIdle();
-    const COLORREF inverseMenu = ~GetSysColor(COLOR_MENU) & 0xFFFFFF;
-    EXPECT_EQ(pixel(left + 1, top), kRed | inverseMenu);
-    EXPECT_EQ(pixel(left + kImageW - 1, top), kBlue | inverseMenu);
+    EXPECT_EQ(pixel(left + 1, top), RGB(255, 128, 128));
+    EXPECT_EQ(pixel(left + kImageW - 1, top), RGB(128, 128, 255));
 }
 
 struct ClickCase {
