@@ -147,6 +147,7 @@ PlayInfo* Midi_SeqPlayFile(HMIDIOUT device, const MidiHeader* header, ListNode**
                            const std::uint8_t* channelVolumes, HWND window) {
     if (!header || (header->numTracks && !tracks)) return nullptr;
     timeIndicationMessage.store(RegisterWindowMessage(PLAY_TIME_INDICATION_MESSAGE));
+    KeepOnlyLatestPost(timeIndicationMessage.load());  // a busy program sees the newest tick
     finishedMessage.store(RegisterWindowMessage(PLAY_FINISHED_MESSAGE));
     PlayInfo* info = NewPlayInfo(*header);
     if (!info) return nullptr;

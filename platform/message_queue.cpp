@@ -78,9 +78,11 @@ struct Ring {
     }
 };
 
-// A waiting time indication per window: the newest value replaces the one still queued.
+// A waiting post per window and message kept only latest: the newest value replaces the
+// one still queued.
 struct CoalesceSlot {
     std::atomic<HWND> window{0};
+    std::atomic<UINT> message{0};
     std::atomic<std::uint64_t> value{0};  // wParam << 32 | lParam (32 bits each)
     std::atomic<bool> pending{false};
 };
@@ -98,7 +100,8 @@ struct Timer {
 struct QueueState {
     Ring ring;
     std::array<CoalesceSlot, kSlots> coalesce;
-    std::deque<QueuedMessage> queue;  // GUI thread only
+    std::array<std::atomic<UINT>, 8> latestOnly{};  // messages whose newest post replaces
+    std::deque<QueuedMessage> queue;                // GUI thread only
     std::vector<Timer> timers;
     std::mutex tasksMutex;
     std::vector<std::function<void()>> tasks;
@@ -111,7 +114,6 @@ struct QueueState {
     std::atomic<DWORD> lastTime{0};
     std::atomic<long> lastCursor{0};
     DWORD messageTime = 0;
-    UINT timeIndication = 0;
 };
 
 QueueState& Q() {
@@ -346,9 +348,18 @@ void WaitForEvents(int ms) {
     }
 }
 
-void RemoveWindowTimers(HWND window) {
-    auto& timers = Q().timers;
-    std::erase_if(timers, [window](const Timer& t) { return t.window == window; });
+void ForgetQueueState(HWND window) {
+    QueueState& q = Q();
+    std::erase_if(q.timers, [window](const Timer& t) { return t.window == window; });
+    // Its posts still waiting are dropped unread, so its slots can serve another window.
+    DrainRing();
+    std::erase_if(q.queue, [window](const QueuedMessage& m) { return m.window == window; });
+    for (CoalesceSlot& s : q.coalesce) {
+        if (s.window.load(std::memory_order_acquire) != window) continue;
+        s.message.store(0, std::memory_order_release);
+        s.pending.store(false, std::memory_order_release);
+        s.window.store(0, std::memory_order_release);
+    }
 }
 
 }  // namespace vell::platform
@@ -370,27 +381,42 @@ UINT RegisterWindowMessage(LPCSTR name) {
 }
 
 namespace {
-UINT TimeIndicationNumber() {
-    static const UINT n = RegisterWindowMessage("VELLMIDI Time Indication");
-    return n;
+bool KeepsOnlyLatest(UINT message) {
+    for (const auto& m : Q().latestOnly)
+        if (m.load(std::memory_order_acquire) == message) return true;
+    return false;
 }
-// Registered before any thread may post, so the post path never takes the atom lock.
-[[maybe_unused]] const UINT g_timeIndicationAtStart = TimeIndicationNumber();
 
-int ClaimSlot(HWND window) {
+int ClaimSlot(HWND window, UINT message) {
     QueueState& q = Q();
     for (int i = 0; i < kSlots; ++i) {
-        HWND h = q.coalesce[i].window.load(std::memory_order_acquire);
-        if (h == window) return i + 1;
+        CoalesceSlot& s = q.coalesce[i];
+        HWND h = s.window.load(std::memory_order_acquire);
+        if (h == window && s.message.load(std::memory_order_acquire) == message) return i + 1;
         if (h == 0) {
+            // claimed for the window first, then named: a reader that sees the window
+            // waits for the message before it compares
+            s.message.store(0, std::memory_order_release);
             HWND expected = 0;
-            if (q.coalesce[i].window.compare_exchange_strong(expected, window)) return i + 1;
-            if (expected == window) return i + 1;
+            if (s.window.compare_exchange_strong(expected, window)) {
+                s.message.store(message, std::memory_order_release);
+                return i + 1;
+            }
         }
     }
     return 0;
 }
 }  // namespace
+
+BOOL KeepOnlyLatestPost(UINT message) {
+    if (message == 0) return FALSE;
+    if (KeepsOnlyLatest(message)) return TRUE;
+    for (auto& m : Q().latestOnly) {
+        UINT expected = 0;
+        if (m.compare_exchange_strong(expected, message) || expected == message) return TRUE;
+    }
+    return FALSE;
+}
 
 // Any thread, real-time ones included: no allocation and no lock off the GUI thread.
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -399,9 +425,9 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (gui && window != 0 && !IsWindow(window)) return FALSE;
     QueuedMessage m{window, message, wParam, lParam, NowMs(), q.lastCursor.load(), 0};
     // only values the slot holds exactly are coalesced (a tick is 32 bits)
-    if (message == TimeIndicationNumber() && wParam <= 0xFFFFFFFFu &&
-        lParam == static_cast<LPARAM>(static_cast<std::int32_t>(lParam))) {
-        const int slot = ClaimSlot(window);
+    if (wParam <= 0xFFFFFFFFu && lParam == static_cast<LPARAM>(static_cast<std::int32_t>(lParam)) &&
+        KeepsOnlyLatest(message)) {
+        const int slot = ClaimSlot(window, message);
         if (slot > 0) {
             CoalesceSlot& s = q.coalesce[slot - 1];
             const std::uint64_t v =

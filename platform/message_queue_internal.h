@@ -25,7 +25,7 @@ void SetEventDispatcher(QAbstractEventDispatcher* dispatcher);
 void NoteCursor(int x, int y);
 long LastNotedCursor();
 void WaitForEvents(int ms);
-void RemoveWindowTimers(HWND window);
+void ForgetQueueState(HWND window);  // a destroyed window's timers and latest-only slots
 // Puts a message at the head of the queue (TranslateMessage's WM_CHAR comes next).
 void PostFrontMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD time);
 

@@ -333,12 +333,21 @@ BOOL GetCursorPos(POINT* point);  // screen coordinates of the pointer
 BOOL SetCursorPos(int x, int y);
 HWND WindowFromPoint(POINT screen);
 
+// Of this layer: the program needs no display, it draws only into bitmaps and files.
+// Called before the first window or device context, the layer then works off-screen
+// whatever the session offers.
+void RunWithoutDisplay();
+
 // Queue. One GUI thread owns the windows and the queue. PostMessage is safe from any
 // thread: from other threads it fills a fixed-size queue without allocating and wakes
-// the GUI thread (FALSE when that queue is full). A newer "VELLMIDI Time Indication" for
-// a window replaces one still waiting for it. SendMessage calls the procedure at once and
-// works only on the GUI thread (0 elsewhere).
+// the GUI thread (FALSE when that queue is full). SendMessage calls the procedure at once
+// and works only on the GUI thread (0 elsewhere).
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Of this layer: from now on a newer post of `message` to a window replaces the one still
+// waiting for it (when wParam and lParam fit 32 bits each), so a reader that falls behind
+// sees only the latest value. Call it before any thread posts the message; FALSE when
+// eight messages already are.
+BOOL KeepOnlyLatestPost(UINT message);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 constexpr UINT PM_NOREMOVE = 0x0000;

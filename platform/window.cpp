@@ -44,6 +44,7 @@ struct WindowState {
     QTimer* waitTimer = nullptr;
     int defaultPlacement = 0;
     int qtEventDepth = 0;
+    bool noDisplay = false;
 };
 
 WindowState& S() {
@@ -250,6 +251,14 @@ bool Offscreen() {
     return HaveApplication() && QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
+}  // namespace vell::platform
+
+void RunWithoutDisplay() {
+    vell::platform::S().noDisplay = true;
+}
+
+namespace vell::platform {
+
 bool HaveApplication() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
@@ -259,6 +268,11 @@ QApplication* EnsureApplication() {
     if (s.app) return s.app;
     if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         s.app = existing;
+    } else if (s.noDisplay) {
+        static int argc = 3;
+        static char name[] = "vellumtide", option[] = "-platform", offscreen[] = "offscreen";
+        static char* argv[] = {name, option, offscreen, nullptr};
+        s.app = new QApplication(argc, argv);
     } else {
         if (!std::getenv("QT_QPA_PLATFORM")) {
             const bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
@@ -655,7 +669,7 @@ void FreeRecord(HWND h) {
     }
     if (s.focus == h) s.focus = 0;
     if (s.active == h) s.active = 0;
-    RemoveWindowTimers(h);
+    ForgetQueueState(h);
     ReleaseWindowDCs(h);
     if (w->isMdiChild) ForgetMdiChild(h);
     if (WindowRecord* p = s.windows.Find(w->parent)) std::erase(p->children, h);

@@ -45,10 +45,11 @@ TEST(CrossThreadPosts, EveryPostFromOtherThreadsArrivesInEachThreadsOrder) {
     EXPECT_EQ(received, kThreads * kPosts);
 }
 
-TEST(CrossThreadPosts, TimeIndicationsFromTheTimerThreadKeepOnlyTheLatestWaiting) {
+TEST(CrossThreadPosts, ALatestOnlyMessageFromTheTimerThreadKeepsOnlyTheNewestWaiting) {
     Drain();
     const UINT tick = RegisterWindowMessage("VELLMIDI Time Indication");
     const UINT finished = RegisterWindowMessage("VELLMIDI Finished");
+    ASSERT_TRUE(KeepOnlyLatestPost(tick));  // as the playback engine registers it
     std::thread timer([&] {
         for (int i = 1; i <= 5000; ++i) PostMessage(0, tick, 7, i);
         PostMessage(0, finished, 0, 42);

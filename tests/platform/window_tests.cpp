@@ -269,29 +269,42 @@ TEST(Queue, RegisteredMessagesAreStableAndIgnoreCase) {
     EXPECT_EQ(RegisterWindowMessage(nullptr), 0u);
 }
 
-TEST(Queue, TimeIndicationsForAWindowCoalesceWhileOtherPostsAllArrive) {
+TEST(Queue, ALatestOnlyMessageKeepsItsNewestPostWhileOtherPostsAllArrive) {
     RegisterRecordingClass();
-    const HWND h = MakeTopLevel();
-    vell::testing::RunUntilIdle();
-    const UINT tick = RegisterWindowMessage("VELLMIDI Time Indication");
-    PostMessage(h, tick, 3, 100);
-    PostMessage(h, WM_USER + 1, 0, 0);
-    PostMessage(h, tick, 3, 200);
-    PostMessage(h, tick, 3, 300);
-    PostMessage(h, WM_USER + 2, 0, 0);
-    MSG m;
-    std::vector<std::pair<UINT, LPARAM>> got;
-    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
-        if (m.message != WM_PAINT)
-            got.push_back({m.message, m.lParam});
-        else
-            DispatchMessage(&m);
-    EXPECT_EQ(got, (std::vector<std::pair<UINT, LPARAM>>{
-                       {tick, 300}, {WM_USER + 1, 0}, {WM_USER + 2, 0}}));
-    PostMessage(h, tick, 3, 400);  // a new one after delivery queues again
-    ASSERT_TRUE(PeekMessage(&m, h, tick, tick, PM_REMOVE));
-    EXPECT_EQ(m.lParam, 400);
-    DestroyWindow(h);
+    const UINT tick = RegisterWindowMessage("Queue Test Tick");
+    const UINT level = RegisterWindowMessage("Queue Test Level");
+    ASSERT_TRUE(KeepOnlyLatestPost(tick));
+    ASSERT_TRUE(KeepOnlyLatestPost(level));
+    EXPECT_TRUE(KeepOnlyLatestPost(tick)) << "registering twice is no error";
+    const UINT plain = RegisterWindowMessage("Queue Test Plain");
+    // More windows than there are slots: a destroyed window gives its slots back.
+    for (int round = 0; round < 40; ++round) {
+        const HWND h = MakeTopLevel();
+        vell::testing::RunUntilIdle();
+        PostMessage(h, tick, 3, 100);
+        PostMessage(h, plain, 0, 1);
+        PostMessage(h, level, 0, 7);
+        PostMessage(h, tick, 3, 200);
+        PostMessage(h, plain, 0, 2);
+        PostMessage(h, tick, 3, 300);
+        PostMessage(h, level, 0, 8);
+        MSG m;
+        std::vector<std::pair<UINT, LPARAM>> got;
+        while (PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+            if (m.message == WM_PAINT)
+                DispatchMessage(&m);
+            else if (m.hwnd == h)
+                got.push_back({m.message, m.lParam});
+        ASSERT_EQ(got, (std::vector<std::pair<UINT, LPARAM>>{
+                           {tick, 300}, {plain, 1}, {level, 8}, {plain, 2}}))
+            << "round " << round;
+        PostMessage(h, tick, 3, 400);  // a new one after delivery queues again
+        ASSERT_TRUE(PeekMessage(&m, h, tick, tick, PM_REMOVE));
+        EXPECT_EQ(m.lParam, 400);
+        PostMessage(h, tick, 3, 500);  // waiting when the window goes: dropped with it
+        DestroyWindow(h);
+        EXPECT_FALSE(PeekMessage(&m, 0, tick, tick, PM_REMOVE));
+    }
 }
 
 TEST(Timers, WmTimerArrivesThroughTheQueueUntilKilled) {

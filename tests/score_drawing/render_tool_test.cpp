@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int RunTool(std::vector<std::string> words) {
+int RunTool(std::vector<std::string> words, const char* qtPlatform = nullptr) {
     words.insert(words.begin(), {std::string(VELL_BIN_DIR) + "/vellumtide", "render"});
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -26,6 +26,10 @@ int RunTool(std::vector<std::string> words) {
     const pid_t child = fork();
     if (child == 0) {
         std::freopen("/dev/null", "w", stderr);
+        if (qtPlatform) {
+            setenv("QT_QPA_PLATFORM", qtPlatform, 1);
+            setenv("DISPLAY", ":9999", 1);  // no such server
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -75,6 +79,12 @@ TEST_F(RenderTest, DrawsOneScreenAtTheDefaultOrTheGivenSize) {
         RunTool({score_, small.string(), "--first-bar", "1", "--width", "300", "--height", "200"}),
         0);
     EXPECT_EQ(PngSize(small), std::make_pair(300, 200));
+}
+
+TEST_F(RenderTest, DrawsOffScreenWhateverDisplayTheSessionNames) {
+    const fs::path out = dir / "tune.png";
+    ASSERT_EQ(RunTool({score_, out.string()}, "xcb"), 0);
+    EXPECT_EQ(PngSize(out), std::make_pair(680, 540));
 }
 
 TEST_F(RenderTest, RefusalsWriteNoPicture) {

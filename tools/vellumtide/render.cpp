@@ -74,8 +74,7 @@ int CommandRender(const Args& args) {
     }
     if (in.empty() || out.empty()) return Usage();
 
-    // Drawing needs no display; pictures are drawn off-screen whatever the session has.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    RunWithoutDisplay();  // pictures are drawn off-screen whatever the session has
     Score* score = OpenNotationFile(in.c_str());
     if (!score) return 1;
     for (int s = 0; s < score->staveCount; ++s) FormatStave(score, s, -1);
