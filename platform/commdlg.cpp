@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/dialog_internal.h"
-#include "platform/testing.h"
+#include "platform/testing_dialogs.h"
 #include "platform/user.h"
 #include "platform/window_internal.h"
 

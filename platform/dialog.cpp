@@ -16,7 +16,7 @@
 
 #include "platform/dialog_internal.h"
 #include "platform/gdi.h"
-#include "platform/testing.h"
+#include "platform/testing_dialogs.h"
 #include "platform/window_private.h"
 
 namespace vell::platform {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/shell.h"
-#include "platform/testing.h"
+#include "platform/testing_dialogs.h"
 #include "platform/user.h"
 #include "platform/window_internal.h"
 

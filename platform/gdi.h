@@ -232,7 +232,7 @@ constexpr UINT DT_VCENTER = 0x0004;
 constexpr UINT DT_SINGLELINE = 0x0020;
 int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);  // text height
 
-// ==== Bitmap files (staff view rendering) =========================================
+// ---- Bitmap files --------------------------------------------------------------------
 // Writes a bitmap as a PNG file: all or nothing, through a temporary file in the target's
 // directory. FALSE when the bitmap is unknown or the file cannot be written.
 BOOL SaveBitmapFile(HBITMAP bitmap, LPCSTR pngPath);

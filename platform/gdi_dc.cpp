@@ -4,7 +4,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/handle_table.h"
-#include "platform/testing.h"
+#include "platform/testing_windows.h"
 #include "platform/window_private.h"
 
 namespace vell::platform {

@@ -14,7 +14,7 @@
 
 #include "platform/gdi.h"
 #include "platform/message_queue_internal.h"
-#include "platform/testing.h"
+#include "platform/testing_windows.h"
 #include "platform/window_private.h"
 
 namespace vell::platform {

@@ -72,7 +72,7 @@ using HCURSOR = HANDLE;
 using HACCEL = HANDLE;
 using COLORREF = DWORD;
 
-// ==== Program instance and resources (platform I) ================================
+// ---- Program instance and resources ------------------------------------------------
 
 // The running program is the one instance; resources registered for any nonzero
 // instance belong to it. Instance 0 names the system's own cursors and icons.
@@ -106,7 +106,7 @@ const ResourceEntry* FindResourceEntry(ResourceKind kind, LPCSTR name);
 // arena, at most 65535, as the largest block the old heap could have offered.
 UINT LocalCompact(UINT wanted);
 
-// ==== Global memory, files and settings (platform II) ============================
+// ---- Global memory, files and settings ---------------------------------------------
 
 // Global memory blocks are table entries; a lock yields the block's address, which
 // stays valid until the block is reallocated or freed.

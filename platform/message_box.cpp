@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "platform/dialog_internal.h"
-#include "platform/testing.h"
+#include "platform/testing_dialogs.h"
 #include "platform/user.h"
 #include "platform/window_internal.h"
 

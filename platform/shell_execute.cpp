@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/shell.h"
-#include "platform/testing.h"
+#include "platform/testing_dialogs.h"
 
 extern char** environ;
 

@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "platform/message_queue_internal.h"
-#include "platform/testing.h"
+#include "platform/testing_windows.h"
 #include "platform/window_private.h"
 
 namespace vell::platform {

@@ -38,7 +38,7 @@ constexpr int IDNO = 7;
 // answer is the box's default button.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags);
 
-// ==== Windows, messages, MDI, menus, accelerators (platform I) ====================
+// ---- Windows, messages, MDI, menus, accelerators -----------------------------------
 
 struct POINT {
     LONG x, y;
@@ -531,7 +531,7 @@ LRESULT DefMDIChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL TranslateMDISysAccel(HWND client, MSG* msg);
 constexpr UINT MDI_FIRST_CHILD_ID = 65000;
 
-// ==== Dialogs, controls and the clipboard (platform II) ===========================
+// ---- Dialogs, controls and the clipboard -------------------------------------------
 
 // Dialog templates are C++ tables registered as ResourceKind::Dialog resources. Positions
 // and sizes are in dialog units of the template font (x: a quarter of the average
