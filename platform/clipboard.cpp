@@ -13,6 +13,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_internal.h"
+#include "platform/name_keys.h"
 #include "platform/user.h"
 #include "platform/window_internal.h"
 
@@ -320,9 +321,7 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 // The number is derived from the name alone, so every process agrees on it.
 UINT RegisterClipboardFormat(LPCSTR name) {
     if (!name || !*name) return 0;
-    std::string lower;
-    for (const char* p = name; *p; ++p)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    const std::string lower = vell::platform::LowerCase(name);
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : lower) hash = (hash ^ c) * 16777619u;
     ClipboardState& s = State();
@@ -333,10 +332,7 @@ UINT RegisterClipboardFormat(LPCSTR name) {
             s.names[format] = name;
             return format;
         }
-        std::string known;
-        for (char c : it->second)
-            known += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (known == lower) return format;
+        if (vell::platform::EqualNoCase(it->second, name)) return format;
         format = format == 0xFFFF ? 0xC000 : format + 1;
     }
     return 0;

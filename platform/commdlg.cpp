@@ -10,11 +10,15 @@
 #include <optional>
 
 #include "platform/dialog_internal.h"
+#include "platform/paths.h"
 #include "platform/testing_dialogs.h"
 #include "platform/user.h"
 #include "platform/window_internal.h"
 
 namespace {
+
+using vell::platform::DirectoryOf;
+using vell::platform::FileNameOf;
 
 struct CommonDialogState {
     DWORD lastError = 0;
@@ -68,17 +72,6 @@ QString QtNameFilter(const std::pair<std::string, std::string>& filter) {
     const int paren = description.lastIndexOf('(');
     if (paren > 0 && description.endsWith(')')) description = description.left(paren).trimmed();
     return description + " (" + QtPatterns(filter.second) + ")";
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::size_t BaseOffset(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? 0 : slash + 1;
 }
 
 bool Exists(const std::string& path) {
@@ -149,7 +142,7 @@ bool NameAcceptable(const OPENFILENAME& ofn, const std::string& path, const std:
 }
 
 bool CopyOut(OPENFILENAME* ofn, const std::string& path) {
-    const std::size_t base = BaseOffset(path);
+    const std::size_t base = path.size() - FileNameOf(path).size();
     if (ofn->lpstrFileResult) *ofn->lpstrFileResult = path;
     if (path.size() + 1 <= ofn->nMaxFile) {
         std::memcpy(ofn->lpstrFile, path.c_str(), path.size() + 1);
@@ -198,7 +191,7 @@ BOOL RunFileDialog(OPENFILENAME* ofn, bool save) {
         if (!chosen || chosen->empty()) return FALSE;
         std::string path = *chosen;
         if (path.front() != '/') path = call.initialDirectory + "/" + path;
-        const std::string base = path.substr(BaseOffset(path));
+        const std::string base = FileNameOf(path);
         if (ofn->lpstrDefExt && *ofn->lpstrDefExt && base.find('.') == std::string::npos)
             path += std::string(".") + ofn->lpstrDefExt;
         if (!NameAcceptable(*ofn, path, call.title, save)) continue;

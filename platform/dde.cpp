@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/dde_transport.h"
+#include "platform/paths.h"
 #include "platform/user.h"
 #include "platform/window_internal.h"
 
@@ -889,8 +890,7 @@ std::vector<std::string> ServiceSockets(const std::string& directory, const std:
 
 // GUI thread: a socket nobody listens on, left by a program that is gone.
 void RemoveIfStale(const std::string& path) {
-    const auto slash = path.rfind('/');
-    const auto parsed = ParseServiceFileName(path.substr(slash + 1));
+    const auto parsed = ParseServiceFileName(vell::platform::FileNameOf(path));
     if (parsed && kill(parsed->pid, 0) != 0 && errno == ESRCH) unlink(path.c_str());
 }
 

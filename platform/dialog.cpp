@@ -1,7 +1,5 @@
 // The dialog manager: templates in dialog units become a dialog window and its items;
 // modal dialogs run the layer's own loop with their owner disabled.
-#include <strings.h>
-
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
@@ -16,6 +14,7 @@
 
 #include "platform/dialog_internal.h"
 #include "platform/gdi.h"
+#include "platform/name_keys.h"
 #include "platform/testing_dialogs.h"
 #include "platform/window_private.h"
 
@@ -165,7 +164,7 @@ HWND BuildDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC p
     const int x = origin.x + UnitsToX(record, t->x), y = origin.y + UnitsToY(record, t->y);
     const int width = UnitsToX(record, t->cx), height = UnitsToY(record, t->cy);
     for (const DialogItemTemplate* item = t->items; item && item < t->items + t->itemCount; ++item)
-        if (item->className && strcasecmp(item->className, "BUTTON") == 0 &&
+        if (item->className && EqualNoCase(item->className, "BUTTON") &&
             (item->style & 0x0F) == BS_DEFPUSHBUTTON)
             record.defaultId = item->id;
 

@@ -7,20 +7,15 @@
 #include <string>
 
 #include "platform/gdi_internal.h"
+#include "platform/name_keys.h"
 #include "platform/window_internal.h"
 
 namespace vell::platform {
 namespace {
 
-std::string Lower(const char* s, std::size_t max) {
-    std::string out;
-    for (std::size_t i = 0; i < max && s[i]; ++i)
-        out += static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
-    return out;
-}
-
 QString FamilyFor(const LOGFONT& lf) {
-    const std::string face = Lower(lf.lfFaceName, LF_FACESIZE);
+    const std::string face =
+        LowerCase(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
     if (face == "times new roman" || face == "times" || face == "tms rmn")
         return "Liberation Serif";
     if (face == "ms sans serif" || face == "small fonts" || face == "system" || face == "arial" ||

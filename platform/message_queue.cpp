@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/message_queue_internal.h"
+#include "platform/name_keys.h"
 #include "platform/testing.h"
 #include "platform/window_internal.h"
 
@@ -131,12 +132,6 @@ struct Atoms {
 Atoms& A() {
     static Atoms* a = new Atoms;
     return *a;
-}
-
-std::string Upper(const char* s) {
-    std::string out;
-    for (; *s; ++s) out += static_cast<char>(std::toupper(static_cast<unsigned char>(*s)));
-    return out;
 }
 
 // FNV-1a of the upper-cased name decides the number, so processes agree without talking.
@@ -369,7 +364,7 @@ using namespace vell::platform;
 UINT RegisterWindowMessage(LPCSTR name) {
     if (!name || !*name) return 0;
     Atoms& a = A();
-    const std::string upper = Upper(name);
+    const std::string upper = UpperCase(name);
     std::lock_guard<std::mutex> lock(a.mutex);
     auto it = a.byName.find(upper);
     if (it != a.byName.end()) return it->second;

@@ -16,8 +16,14 @@
 #include <sstream>
 
 #include "platform/kernel.h"
+#include "platform/name_keys.h"
+#include "platform/paths.h"
 
 namespace {
+
+using vell::platform::DirectoryOf;
+
+using vell::platform::EqualNoCase;
 
 bool MakeDirectories(const std::string& path) {
     std::string partial;
@@ -36,15 +42,6 @@ std::string HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return "/tmp";
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
 }
 
 std::string Trim(const std::string& s) {
@@ -203,13 +200,6 @@ bool WriteAll(int fd, const std::string& text) {
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 // Writes the new text beside the file and renames it over, so a reader sees either

@@ -13,6 +13,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/handle_table.h"
+#include "platform/name_keys.h"
 #include "platform/testing_windows.h"
 #include "platform/window_private.h"
 
@@ -20,15 +21,6 @@ namespace vell::platform {
 namespace {
 
 constexpr HINSTANCE kProgramInstance = 1;
-
-std::string NameKey(LPCSTR name) {
-    if (!name) return {};
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
-    std::string out;
-    for (const char* p = name; *p; ++p)
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-    return out;
-}
 
 struct ResourceState {
     std::map<std::pair<int, std::string>, ResourceEntry> entries;

@@ -16,12 +16,20 @@
 #include <thread>
 #include <vector>
 
+#include "platform/name_keys.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/testing_dialogs.h"
 
 extern char** environ;
 
 namespace {
+
+using vell::platform::DirectoryOf;
+using vell::platform::FileNameOf;
+
+using vell::platform::EqualNoCase;
+using vell::platform::LowerCase;
 
 std::string ToHostPath(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -34,28 +42,12 @@ bool HasDrive(const char* name) {
     return std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // "VELLSEQ.EXE" is installed as "vellseq".
 std::optional<std::string> HostProgramName(const std::string& base) {
-    const std::string lower = Lower(base);
+    const std::string lower = LowerCase(base);
     if (lower.size() > 4 && lower.ends_with(".exe")) return lower.substr(0, lower.size() - 4);
     if (lower != base) return lower;
     return std::nullopt;
-}
-
-std::string BaseName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryPart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -79,7 +71,7 @@ std::string RunningProgramDirectory() {
     const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (n <= 0) return std::string();
     buffer.resize(static_cast<std::size_t>(n));
-    return DirectoryPart(buffer);
+    return DirectoryOf(buffer);
 }
 
 std::vector<std::string> SearchDirectories() {
@@ -114,11 +106,11 @@ struct Resolved {
 Resolved ResolveProgram(LPCSTR file) {
     const std::string host = ToHostPath(file);
     if (host.empty()) return {"", SE_ERR_FNF};
-    std::vector<std::string> names{BaseName(host)};
-    if (auto mapped = HostProgramName(BaseName(host))) names.push_back(*mapped);
+    std::vector<std::string> names{FileNameOf(host)};
+    if (auto mapped = HostProgramName(FileNameOf(host))) names.push_back(*mapped);
 
     if (host.find('/') != std::string::npos) {
-        const std::string dir = DirectoryPart(host);
+        const std::string dir = DirectoryOf(host);
         for (const std::string& name : names)
             if (Exists(dir + "/" + name)) return {dir + "/" + name, 0};
         // An old absolute path ("C:\VELLEDIT\VELLEDIT.EXE") names an installed program.
@@ -152,7 +144,7 @@ UINT SpawnError(int error) {
 }  // namespace
 
 HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int) {
-    if (verb && *verb && Lower(verb) != "open") return SE_ERR_NOASSOC;
+    if (verb && *verb && !EqualNoCase(verb, "open")) return SE_ERR_NOASSOC;
     if (!file || !*file) return SE_ERR_FNF;
     const Resolved program = ResolveProgram(file);
     if (program.error) return program.error;

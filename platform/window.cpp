@@ -25,6 +25,7 @@
 #include "platform/gdi_internal.h"
 #include "platform/handle_table.h"
 #include "platform/message_queue_internal.h"
+#include "platform/name_keys.h"
 #include "platform/window_internal.h"
 #include "platform/window_private.h"
 
@@ -50,15 +51,6 @@ struct WindowState {
 WindowState& S() {
     static WindowState s;
     return s;
-}
-
-std::string ClassKey(LPCSTR name) {
-    if (!name) return {};
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<std::uintptr_t>(name));
-    std::string out;
-    for (const char* p = name; *p; ++p)
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
-    return out;
 }
 
 QString Shown(const std::string& bytes) {
@@ -375,7 +367,7 @@ void RegisterSystemClass(const char* name, WNDPROC proc,
     c->wc.cbWndExtra = windowExtra;
     c->wc.hbrBackground = background;
     c->wc.lpszClassName = nullptr;
-    S().systemClasses[ClassKey(name)] = std::move(c);
+    S().systemClasses[NameKey(name)] = std::move(c);
 }
 
 SystemClassRegistrar::SystemClassRegistrar(void (*registerFn)()) {
@@ -383,7 +375,7 @@ SystemClassRegistrar::SystemClassRegistrar(void (*registerFn)()) {
 }
 
 WindowClass* FindClass(LPCSTR name) {
-    const std::string key = ClassKey(name);
+    const std::string key = NameKey(name);
     auto& s = S();
     if (auto it = s.programClasses.find(key); it != s.programClasses.end()) return it->second.get();
     if (auto it = s.systemClasses.find(key); it != s.systemClasses.end()) return it->second.get();
@@ -697,7 +689,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     if (!IS_INTRESOURCE(wc->lpszClassName) && !*wc->lpszClassName) return 0;
     EnsureApplication();
     WindowState& s = S();
-    const std::string key = ClassKey(wc->lpszClassName);
+    const std::string key = NameKey(wc->lpszClassName);
     if (s.programClasses.count(key)) return 0;
     auto c = std::make_unique<WindowClass>();
     c->name = IS_INTRESOURCE(wc->lpszClassName) ? key : wc->lpszClassName;
@@ -709,7 +701,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
 }
 
 BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* out) {
-    const std::string key = ClassKey(className);
+    const std::string key = NameKey(className);
     if (key.empty()) return FALSE;
     auto& map = instance == 0 ? S().systemClasses : S().programClasses;
     auto it = map.find(key);
