@@ -1,5 +1,6 @@
-// vellumtide convert IN OUT: the editor's Export MIDI (IN.vlm -> OUT.mid) and Import MIDI
-// followed by Save (IN.mid -> OUT.vlm).
+// vellumtide convert IN OUT: the editor's Export MIDI (IN.vlm -> OUT.mid), Export MusicXML
+// (IN.vlm -> OUT.musicxml, .xml or .mxl) and Import MIDI followed by Save or by Export
+// MusicXML (IN.mid -> OUT.vlm, OUT.musicxml ...).
 #include <strings.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "notation/file.h"
 #include "notation/midi_export.h"
 #include "notation/midi_import.h"
+#include "notation/musicxml.h"
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
 
@@ -38,6 +40,23 @@ int Export(const std::string& in, const std::string& out) {
     return ok ? 0 : 1;
 }
 
+// The work title is the input's name without its folder, as the editor titles the score.
+bool SaveMusicXml(Score* score, const std::string& in, const std::string& out) {
+    std::string failure;
+    const bool ok = vell::notation::ExportScoreToMusicXml(
+        score, out, vell::notation::TitleFromFileName(in), &failure);
+    if (!ok) std::fprintf(stderr, "%s\n", failure.c_str());
+    return ok;
+}
+
+int ExportMusicXml(const std::string& in, const std::string& out) {
+    Score* score = OpenNotationFile(in.c_str());
+    if (!score) return 1;
+    const bool ok = SaveMusicXml(score, in, out);
+    DestroyScore(score, true);
+    return ok ? 0 : 1;
+}
+
 int Import(const std::string& in, const std::string& out, QuantizeShifts given) {
     std::string title;
     Score* score = ImportMidiFile(in.c_str(), true, &title,
@@ -49,7 +68,8 @@ int Import(const std::string& in, const std::string& out, QuantizeShifts given) 
         std::fprintf(stderr, "%s\n", ImportMidiFailureMessage().c_str());
         return 1;
     }
-    const bool ok = SaveNotationFile(score, out);
+    const bool ok = vell::notation::IsMusicXmlFileName(out) ? SaveMusicXml(score, in, out)
+                                                            : SaveNotationFile(score, out);
     if (ok)
         std::printf("%s: \"%s\", %d stave%s\n", out.c_str(), title.c_str(), score->staveCount,
                     score->staveCount == 1 ? "" : "s");
@@ -61,7 +81,9 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: vellumtide convert IN.vlm OUT.mid\n"
+        "       vellumtide convert IN.vlm OUT.musicxml (or OUT.xml, OUT.mxl)\n"
         "       vellumtide convert [--position N] [--duration N] IN.mid OUT.vlm\n"
+        "       vellumtide convert [--position N] [--duration N] IN.mid OUT.musicxml\n"
         "       (N from 0, a semibreve grid, to 6, a hemidemisemiquaver grid; 6 by default)\n");
     return 2;
 }
@@ -87,10 +109,14 @@ int CommandConvert(const Args& args) {
     if (fileCount != 2) return Usage();
     if (HasExtension(files[0], ".vlm") && HasExtension(files[1], ".mid"))
         return Export(files[0], files[1]);
-    if (HasExtension(files[0], ".mid") && HasExtension(files[1], ".vlm"))
+    if (HasExtension(files[0], ".vlm") && vell::notation::IsMusicXmlFileName(files[1]))
+        return ExportMusicXml(files[0], files[1]);
+    if (HasExtension(files[0], ".mid") &&
+        (HasExtension(files[1], ".vlm") || vell::notation::IsMusicXmlFileName(files[1])))
         return Import(files[0], files[1], shifts);
     std::fprintf(stderr,
-                 "vellumtide convert: give IN.vlm OUT.mid to export or IN.mid OUT.vlm to import\n");
+                 "vellumtide convert: give IN.vlm OUT.mid or OUT.musicxml to export, or IN.mid "
+                 "OUT.vlm or OUT.musicxml to import\n");
     return 2;
 }
 

@@ -29,8 +29,9 @@ const Command commands[] = {
      "check FILE.vlm   read a notation file and summarise it, or show why it cannot be read"},
     {"format", CommandFormat, "format IN.vlm OUT.vlm   read a notation file and write it back"},
     {"convert", CommandConvert,
-     "convert [--position N] [--duration N] IN OUT   IN.vlm to OUT.mid exports, IN.mid to OUT.vlm "
-     "imports"},
+     "convert [--position N] [--duration N] IN OUT   IN.vlm to OUT.mid or OUT.musicxml (.xml, "
+     ".mxl) "
+     "exports, IN.mid to OUT.vlm or OUT.musicxml imports"},
     {"render", CommandRender,
      "render IN.vlm OUT.png [--first-bar N] [--width W] [--height H]   draw one screen of a score "
      "as the staff view does"},
