@@ -234,8 +234,10 @@ private:
         laterTime = nullptr;
         const bool measureRest = IsMeasureRest(bar);
         bool leading = true;
+        bool timedMet = false;
         ForEachTopLevel(bar, [&](Item* item) {
             leading = leading && !item->IsTimed();
+            timedMet = timedMet || item->IsTimed();
             const ItemKind kind = item->Kind();
             if (leading && (kind == ItemKind::Clef || kind == ItemKind::Key ||
                             kind == ItemKind::TimeSignature)) {
@@ -248,6 +250,9 @@ private:
             }
             return true;
         });
+        // A bar of no notes (the end of a stave, or a stave of texts alone) is silent, as
+        // long as its time, so that every reader finds a voice in it.
+        if (!timedMet) AppendSilentBar();
         if (lastBar && laterTime && laterTime != writtenTime) {
             AppendTime(measure.append_child("attributes"), laterTime);
             writtenTime = laterTime;
@@ -271,6 +276,10 @@ private:
     // A bar index at which this stave has ended: silent, and as long as its time.
     void WriteFiller(int j) {
         if (j == 0) WriteStartAttributes(j, DefaultKey(), DefaultTimeSignature(), DefaultClef());
+        AppendSilentBar();
+    }
+
+    void AppendSilentBar() {
         const TimeSignature* time = writtenTime ? writtenTime : DefaultTimeSignature();
         pugi::xml_node note = measure.append_child("note");
         note.append_attribute("print-object") = "no";

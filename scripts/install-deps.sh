@@ -9,10 +9,11 @@ packages=(
     qt6-base-dev librtmidi-dev fonts-liberation2
     jackd2 xvfb xdotool midicsv
     libx11-dev libpng-dev
+    libpugixml-dev libzip-dev libxml2-utils musescore3 lilypond
 )
 for flag in "$@"; do
     case "$flag" in
-        --fuzz) packages+=(clang-14 libclang-rt-14-dev) ;;
+        --fuzz) packages+=(clang-14 libclang-rt-14-dev libxml2-dev) ;;
         # Only to remake the notation pictures (tools/glyphs); the build does not need them.
         --glyphs) packages+=(libfreetype-dev libpng-dev lilypond-fonts) ;;
     esac
