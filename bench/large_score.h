@@ -9,6 +9,8 @@
 
 namespace bench {
 
+using namespace vell::notation;
+
 constexpr int STAVES = 24;
 constexpr int BARS = 5000;
 

@@ -20,7 +20,7 @@ double PeakMegabytes() {
 }
 
 void Export(benchmark::State& state, const char* extension) {
-    Score* score = bench::BuildScore();
+    vell::notation::Score* score = bench::BuildScore();
     const std::string name = "/tmp/bench-musicxml-" + std::to_string(getpid()) + extension;
     for (auto _ : state) {
         std::string failure;

@@ -45,7 +45,9 @@ void PutText(pugi::xml_writer& out, const char* text) {
 }
 
 std::string PartId(int stave) {
-    return "P" + std::to_string(stave + 1);
+    std::string id = "P";
+    id += std::to_string(stave + 1);
+    return id;
 }
 
 // Every tuplet's members get whole durations when a unit step is this many divisions.
