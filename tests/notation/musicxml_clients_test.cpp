@@ -24,17 +24,21 @@ std::string ExampleDir() {
     return std::string(VELL_TEST_DATA) + "/../../examples";
 }
 
+std::string NotationFuzzCorpusDir() {
+    return std::string(VELL_TEST_DATA) + "/../../fuzz/corpus/vlm_read";
+}
+
 std::string CorpusDir() {
     return std::string(VELL_CORPUS) + "/smf";
 }
 
-std::vector<std::string> CorpusFiles() {
+std::vector<std::string> FilesIn(const std::string& folder, const char* extension) {
     std::vector<std::string> names;
-    DIR* directory = opendir(CorpusDir().c_str());
+    DIR* directory = opendir(folder.c_str());
     if (!directory) return names;
     while (dirent* entry = readdir(directory)) {
         const std::string name = entry->d_name;
-        if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".mid") == 0)
+        if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, extension) == 0)
             names.push_back(name);
     }
     closedir(directory);
@@ -42,8 +46,12 @@ std::vector<std::string> CorpusFiles() {
     return names;
 }
 
-Score* OpenExample(const std::string& name) {
-    std::FILE* file = std::fopen((ExampleDir() + "/" + name).c_str(), "rb");
+std::vector<std::string> CorpusFiles() {
+    return FilesIn(CorpusDir(), ".mid");
+}
+
+Score* OpenNotation(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     return file ? ReadScore(file) : nullptr;
 }
 
@@ -65,11 +73,18 @@ protected:
         return out;
     }
 
-    // The three examples and every corpus file the import takes.
+    // The three examples, the notation fuzz corpus and every corpus file the import takes.
     std::vector<std::string> ExportEverything() {
         std::vector<std::string> files;
+        for (const std::string& name : FilesIn(NotationFuzzCorpusDir(), ".vlm")) {
+            // Some of these files are made to be refused.
+            if (Score* score = OpenNotation(NotationFuzzCorpusDir() + "/" + name)) {
+                files.push_back(Export(score, "fuzz-" + name));
+                DestroyScore(score, true);
+            }
+        }
         for (const char* example : EXAMPLES) {
-            Score* score = OpenExample(example);
+            Score* score = OpenNotation(ExampleDir() + "/" + example);
             EXPECT_NE(score, nullptr) << example;
             if (!score) continue;
             files.push_back(Export(score, example));
@@ -91,13 +106,13 @@ protected:
     }
 };
 
-TEST_F(MusicXmlClientsTest, EveryExportOfTheExamplesAndTheMidiCorpusValidates) {
+TEST_F(MusicXmlClientsTest, EveryExportOfTheExamplesAndBothCorporaValidates) {
     SKIP_WITHOUT_SCHEMA();
     const std::vector<std::string> files = ExportEverything();
     if (CorpusFiles().empty())
         std::printf("the MIDI corpus is not at %s: the examples alone were checked\n",
                     CorpusDir().c_str());
-    ASSERT_GE(files.size(), std::size(EXAMPLES));
+    ASSERT_GE(files.size(), std::size(EXAMPLES) + 3);
     EXPECT_TRUE(ValidMusicXml(files));
 }
 
@@ -145,7 +160,7 @@ TEST_F(MusicXmlClientsTest, MuseScoreOpensTheExamplesAndPlaysTheNotesOfOurOwnMid
         GTEST_SKIP() << "MuseScore is not installed (Debian package musescore3)";
     std::vector<std::string> names;
     for (const char* example : EXAMPLES) {
-        Score* score = OpenExample(example);
+        Score* score = OpenNotation(ExampleDir() + "/" + example);
         ASSERT_NE(score, nullptr) << example;
         Export(score, example, true);
         names.push_back(example);
