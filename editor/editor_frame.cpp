@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/dialogs_file.h"
+#include "editor/edit_commands.h"
 #include "editor/editor_toolbar.h"
 #include "editor/file_commands.h"
 #include "editor/palette.h"
@@ -40,6 +41,7 @@ int NewStaveClef(int i, int n) {
 // clang-format off
 const CommandEnableEntry EDITOR_COMMAND_TABLE[EDITOR_COMMAND_COUNT + 1] = {
     {101, 0}, {102, 0}, {103, 32}, {104, 32}, {105, 288}, {106, 32}, {107, 32}, {108, 0},
+    {207, 2080}, {208, 4128},
     {201, 48}, {205, 34}, {202, 34}, {203, 34}, {204, 160}, {206, 1058},
     {301, 32}, {302, 160}, {303, 160}, {304, 160}, {305, 160}, {306, 160}, {307, 160}, {308, 160},
     {401, 34}, {402, 34}, {403, 34}, {404, 34}, {405, 34}, {406, 34}, {407, 34}, {408, 34}, {409, 34},
@@ -89,7 +91,7 @@ EditorFrame::EditorFrame(EditorSettings* frameSettings, const std::string& autoL
     new EditorToolbar(this);
     toolbarVisible = 1;
     palette = new Palette(this);
-    clipboard = new ClipboardViewer(this);
+    clipboard = new vell::editor::EditorClipboardViewer(this);
     theFrame = this;
 }
 

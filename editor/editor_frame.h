@@ -43,7 +43,10 @@ constexpr DWORD COND_NO_SCORE = 32;
 constexpr DWORD COND_NO_INSERTION = 128;
 constexpr DWORD COND_ONE_ITEM = 512;
 constexpr DWORD COND_NOT_ONE_ITEM = 1024;
-constexpr DWORD START_CONDITIONS = COND_NO_RANGE + COND_ALWAYS + COND_NO_SCORE + COND_NO_INSERTION;
+constexpr DWORD COND_NOTHING_TO_UNDO = 2048;  // in the active view's history
+constexpr DWORD COND_NOTHING_TO_REDO = 4096;
+constexpr DWORD START_CONDITIONS = COND_NO_RANGE + COND_ALWAYS + COND_NO_SCORE + COND_NO_INSERTION +
+                                   COND_NOTHING_TO_UNDO + COND_NOTHING_TO_REDO;
 
 constexpr int EDITOR_MENU_EMPTY = 99;
 constexpr int EDITOR_MENU_SCORE = 100;
@@ -54,7 +57,7 @@ constexpr int EDITOR_FRAME_CLIENT_HEIGHT = 540;
 constexpr const char* EDITOR_TITLE = "Vellumtide Editor for Windows 1.0 (alpha)";
 
 // The 69 entries, ended by identifier 0.
-constexpr int EDITOR_COMMAND_COUNT = 69;
+constexpr int EDITOR_COMMAND_COUNT = 71;
 extern const winlib::CommandEnableEntry EDITOR_COMMAND_TABLE[EDITOR_COMMAND_COUNT + 1];
 
 // "Notate": a MIDI file the sequencer hands over becomes a new score.

@@ -170,6 +170,7 @@ bool SaveViewToName(StaffView& view, const std::string& name) {
         view.SetTitle(name);
     }
     view.modified = false;
+    view.history.MarkSaved();
     return true;
 }
 

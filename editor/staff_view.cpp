@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "editor/dialog_goto_bar.h"
+#include "editor/edit_commands.h"
+#include "editor/edit_session.h"
 #include "notation/screen_drawing.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -113,6 +115,7 @@ void StaffView::Create() {
     AttachMenuBitmaps();
     SetHorizontalRange();
     LayOut();
+    vell::editor::UpdateHistoryConditions(*this);
 }
 
 void StaffView::AttachMenuBitmaps() {
@@ -133,6 +136,18 @@ void StaffView::SetTitle(const std::string& text) {
     delete[] title;
     title = CopyTitle(text.c_str());
     if (handle) SetWindowText(handle, title);
+}
+
+void StaffView::StavesChanged() {
+    LayOut();
+    SetHorizontalRange();
+    barScroll.SetPosition(-1);
+    ScrollToBar(-1);
+}
+
+void StaffView::OnActivate() {
+    Window::OnActivate();
+    vell::editor::UpdateHistoryConditions(*this);
 }
 
 void StaffView::Redraw() {
@@ -214,6 +229,8 @@ MessageResult StaffView::HandleMessage(const MessageRecord& msg) {
                     return 0;
                 default:
                     if (RunViewFileCommand(*this, LOWORD(msg.wParam))) return 0;
+                    if (vell::editor::RunEditCommand(*this, LOWORD(msg.wParam))) return 0;
+                    if (vell::editor::RunBarGroupCommand(*this, LOWORD(msg.wParam))) return 0;
                     break;
             }
             break;
@@ -361,10 +378,32 @@ void StaffView::Insert(GdiDrawing& device, HDC dc, int x, int y) {
     const InsertModifiers modifiers = toolSource ? toolSource->Modifiers() : InsertModifiers{};
     Item* item = MakeToolItem(currentTool, modifiers, pitch);
     if (!item) return;
-    InsertAtGap(score, stave, gap, item);
+    RecordedInsert(stave, gap, item);
     SetModified();
     DrawScreenInto(dc, device);
     SetViewportOrg(dc, 0, -canvas->verticalOffset);
+}
+
+void StaffView::RecordedInsert(int stave, const GapHit& gap, Item* item) {
+    vell::editor::StepRecorder recorder(score);
+    ListNode* head = score->staves[static_cast<std::size_t>(stave)];
+    const bool atEnd = gap.after ? !gap.after->next : !head;
+    ListNode* from = nullptr;
+    if (item->Kind() == ItemKind::Chord && atEnd && head) {
+        // A chord that ends the stave is beamed with the rest of its bar.
+        FormatStave(score, stave, -1);
+        for (ListNode* node = score->bars; node; node = node->next)
+            if (Bar* bar = BarData(node)->bars[stave]; bar && bar->first) from = bar->first;
+    }
+    if (from)
+        recorder.CoverFrom(stave, from);
+    else
+        recorder.CoverGap(stave, gap.after);
+    GapHit mapped = gap;
+    mapped.after = recorder.Map(gap.after);
+    InsertAtGap(score, stave, mapped, item);
+    history.Push(recorder.Finish());
+    vell::editor::UpdateHistoryConditions(*this);
 }
 
 // ---- insert mode, shared by every view --------------------------------------------

@@ -10,6 +10,7 @@
 #include "editor/staff_canvas.h"
 #include "editor/staff_insert.h"
 #include "editor/staff_selection.h"
+#include "editor/undo_history.h"
 #include "notation/score.h"
 #include "score_drawing/gdi_drawing.h"
 #include "winlib/controls.h"
@@ -87,6 +88,9 @@ public:
     void Relayout();
     void ScrollToBar(int bar);
     void SetModified() { modified = true; }
+    // After the stave list changed: the vertical range, and the view back at the start.
+    void StavesChanged();
+    void OnActivate() override;
     // Sets the title and the window text.
     void SetTitle(const std::string& text);
     bool HasFileName() const { return !fileName.empty(); }
@@ -113,6 +117,7 @@ public:
     std::string fileName;
     std::string titleText;
     bool modified = false;
+    vell::editor::UndoHistory history;
 
 private:
     void LayOut();
@@ -126,6 +131,8 @@ private:
     void DrawScreenInto(HDC dc, score_drawing::GdiDrawing& device);
     void Insert(score_drawing::GdiDrawing& device, HDC dc, int x, int y);
     void MoveCaret(score_drawing::GdiDrawing& device, int x, int y);
+    // Inserts a palette tool's item as one undo step.
+    void RecordedInsert(int stave, const GapHit& gap, notation::Item* item);
     // The frame whose command conditions the selection sets.
     winlib::Window* CommandTarget();
 

@@ -298,8 +298,11 @@ struct BarFormatter {
                         // Behind those already moved, so time signatures keep their order.
                         ListNode* at = start;
                         while (ItemAt(at)->Kind() == ItemKind::TimeSignature) at = at->next;
-                        LIST_Remove(n);
-                        ListNode* moved = NewItemNode(ts);
+                        // The same node moves, so whatever holds it (an undo step) still does.
+                        if (n->prev) n->prev->next = n->next;
+                        if (n->next) n->next->prev = n->prev;
+                        n->prev = n->next = nullptr;
+                        ListNode* moved = n;
                         LIST_Insert(moved, at);
                         if (!moved->prev) score->staves[stave] = moved;
                         if (at == start) start = moved;

@@ -30,4 +30,9 @@ const std::string& ReadErrorSummary();
 // would break the line structure of the file.
 std::string FileSafeText(const char* text);
 
+// The longest stave name or text string a line of the file holds, in bytes.
+constexpr std::size_t NOTATION_LINE_LIMIT = 498;
+// `text` cut to NOTATION_LINE_LIMIT bytes, never inside a UTF-8 character.
+std::string CutToFileLine(const std::string& text);
+
 }  // namespace vell::notation

@@ -67,6 +67,14 @@ std::string FileSafeText(const char* text) {
     return s;
 }
 
+std::string CutToFileLine(const std::string& text) {
+    if (text.size() <= NOTATION_LINE_LIMIT) return text;
+    std::size_t end = NOTATION_LINE_LIMIT;
+    // Back over continuation bytes to the start of the character that would be split.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 void Clef::Write(std::FILE* file, int indent) {
     WriteText(file, indent, "Clef\n");
     WriteText(file, indent + 1, "Clef Name %s\n", info->name);

@@ -302,9 +302,10 @@ Voice VoiceForMidiNote(int note, bool flats) {
     static const std::int8_t steps[12] = {-2, -2, -1, -1, 0, 1, 1, 2, 2, 3, 3, 4};
     static const bool black[12] = {false, true,  false, true,  false, false,
                                    true,  false, true,  false, true,  false};
-    const int semitone = note % 12;
+    // Floor division: transposing and inverting reach notes below 0.
+    const int semitone = FloorMod(note, 12);
     const bool isBlack = black[semitone];
-    const int pitch = steps[semitone] + 7 * (note / 12) - 34 - (isBlack && flats ? 0 : 1);
+    const int pitch = steps[semitone] + 7 * FloorDiv(note, 12) - 34 - (isBlack && flats ? 0 : 1);
     const std::int16_t accidentals = !isBlack ? 0 : flats ? ACCIDENTAL_FLAT : ACCIDENTAL_SHARP;
     return Voice{static_cast<std::int16_t>(pitch), accidentals, accidentals};
 }

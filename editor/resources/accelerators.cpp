@@ -23,6 +23,9 @@ const ACCEL kAccelerators[] = {
     {FVIRTKEY | FCONTROL, VK_OEM_COMMA, 504},   // Ctrl+<
     {FVIRTKEY | FCONTROL, VK_OEM_PERIOD, 505},  // Ctrl+>
     {0, 2, 507},                                // Ctrl+B
+    {FVIRTKEY | FCONTROL, 'Z', 207},            // Ctrl+Z
+    {FVIRTKEY | FCONTROL, 'Y', 208},            // Ctrl+Y
+    {FVIRTKEY | FCONTROL | FSHIFT, 'Z', 208},   // Ctrl+Shift+Z
 };
 
 const ResourceEntry kEntries[] = {
