@@ -6,12 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "editor/gdi_drawing.h"
 #include "editor/resources/editor_resources.h"
 #include "notation/screen_drawing.h"
 #include "platform/user.h"
+#include "score_drawing/gdi_drawing.h"
 
 namespace vell::editor {
+
+using namespace vell::notation;
+using namespace vell::winlib;
+using namespace vell::score_drawing;
 
 namespace {
 

@@ -58,50 +58,50 @@ constexpr int TRANSPOSE_LABEL = 4113;
 // Registers the templates of these dialogs (once).
 void RegisterEditDialogTemplates();
 
-// The beat-note steps of the metronome and Edit Chord: type 0 plain, type 0 dotted,
+// The beat-note steps of the metronome and Edit notation::Chord: type 0 plain, type 0 dotted,
 // type 1 plain ... type 6 dotted, stopping at both ends.
-Duration LongerDuration(Duration d);
-Duration ShorterDuration(Duration d);
+notation::Duration LongerDuration(notation::Duration d);
+notation::Duration ShorterDuration(notation::Duration d);
 
 // A preview: an owner-drawn button that paints a white, framed box and asks its dialog
 // for the music.
-class PreviewButton : public PushButton {
+class PreviewButton : public winlib::PushButton {
 public:
-    PreviewButton(WindowObject* parent, int id) : PushButton(parent, id) {}
+    PreviewButton(winlib::WindowObject* parent, int id) : winlib::PushButton(parent, id) {}
     void DrawEntire(DRAWITEMSTRUCT& item) override;
     void DrawFocus(DRAWITEMSTRUCT& item) override { DrawEntire(item); }
     void DrawSelect(DRAWITEMSTRUCT& item) override { DrawEntire(item); }
 };
 
-class EditDialog : public Dialog {
+class EditDialog : public winlib::Dialog {
 public:
-    EditDialog(WindowObject* parent, int templateId);
+    EditDialog(winlib::WindowObject* parent, int templateId);
     // Draws preview `id` inside a width x height box on `device` (already framed).
-    virtual void DrawPreview(int id, DrawingPrimitives& device, int width, int height);
+    virtual void DrawPreview(int id, notation::DrawingPrimitives& device, int width, int height);
     // Repaints preview `id`.
     void RedrawPreview(int id);
 
-    PushButton ok;
-    PushButton cancel;
+    winlib::PushButton ok;
+    winlib::PushButton cancel;
 };
 
 class AddStaffDialog : public EditDialog {
 public:
-    AddStaffDialog(WindowObject* parent, bool afterCurrent);
+    AddStaffDialog(winlib::WindowObject* parent, bool afterCurrent);
     void OnInit() override;
     void OnCommand(int itemId) override;
-    ComboBox position;
+    winlib::ComboBox position;
     bool afterCurrent;
     int choice = 0;
 };
 
-// Rename Staff (4020, 32 characters) and Enter Text (4030, 256, captioned by the caller).
+// Rename Staff (4020, 32 characters) and Enter notation::Text (4030, 256, captioned by the caller).
 class TextEntryDialog : public EditDialog {
 public:
-    TextEntryDialog(WindowObject* parent, int templateId, const std::string& caption);
+    TextEntryDialog(winlib::WindowObject* parent, int templateId, const std::string& caption);
     void OnInit() override;
     void OnCommand(int itemId) override;
-    EditControl field;
+    winlib::EditControl field;
     std::string caption;
     std::string text;
 };
@@ -119,11 +119,11 @@ int SimpleTupletNumber(int count);
 
 class TupletDialog : public EditDialog {
 public:
-    TupletDialog(WindowObject* parent, std::vector<TupletChoice> choices, int defaultIndex);
+    TupletDialog(winlib::WindowObject* parent, std::vector<TupletChoice> choices, int defaultIndex);
     void OnInit() override;
     void OnCommand(int itemId) override;
-    ComboBox list;
-    EditControl number;
+    winlib::ComboBox list;
+    winlib::EditControl number;
     std::vector<TupletChoice> choices;
     int chosen;
     int timeOf = 0;
@@ -132,18 +132,18 @@ public:
 class MetronomeDialog : public EditDialog {
 public:
     // Starts from and updates `beat` (also on Cancel) and, on OK, `perMinute`.
-    MetronomeDialog(WindowObject* parent, Duration* beat, int* perMinute);
+    MetronomeDialog(winlib::WindowObject* parent, notation::Duration* beat, int* perMinute);
     ~MetronomeDialog() override;
     void OnInit() override;
     void OnCommand(int itemId) override;
-    void DrawPreview(int id, DrawingPrimitives& device, int width, int height) override;
-    BitmapButton longer;
-    BitmapButton shorter;
+    void DrawPreview(int id, notation::DrawingPrimitives& device, int width, int height) override;
+    winlib::BitmapButton longer;
+    winlib::BitmapButton shorter;
     PreviewButton preview;
-    EditControl field;
-    Duration* beat;
+    winlib::EditControl field;
+    notation::Duration* beat;
     int* perMinute;
-    Chord* chord;  // the beat note shown
+    notation::Chord* chord;  // the beat note shown
 
 private:
     void Step(bool lengthen);
@@ -151,11 +151,11 @@ private:
 
 class TimeSignatureDialog : public EditDialog {
 public:
-    TimeSignatureDialog(WindowObject* parent, int numerator, int denominator);
+    TimeSignatureDialog(winlib::WindowObject* parent, int numerator, int denominator);
     void OnInit() override;
     void OnCommand(int itemId) override;
-    void DrawPreview(int id, DrawingPrimitives& device, int width, int height) override;
-    BitmapButton numeratorUp, numeratorDown, denominatorDown, denominatorUp;
+    void DrawPreview(int id, notation::DrawingPrimitives& device, int width, int height) override;
+    winlib::BitmapButton numeratorUp, numeratorDown, denominatorDown, denominatorUp;
     PreviewButton numeratorPreview, denominatorPreview;
     int numerator;
     int denominator;
@@ -164,17 +164,17 @@ public:
 class EditChordDialog : public EditDialog {
 public:
     // Works on `working` (taken over) with `clef` (taken over, may be null).
-    EditChordDialog(WindowObject* parent, Chord* working, Clef* clef);
+    EditChordDialog(winlib::WindowObject* parent, notation::Chord* working, notation::Clef* clef);
     ~EditChordDialog() override;
     void OnInit() override;
     void OnCommand(int itemId) override;
-    void DrawPreview(int id, DrawingPrimitives& device, int width, int height) override;
-    BitmapButton headUp, headDown, previousHead, nextHead, shorter, longer;
+    void DrawPreview(int id, notation::DrawingPrimitives& device, int width, int height) override;
+    winlib::BitmapButton headUp, headDown, previousHead, nextHead, shorter, longer;
     PreviewButton preview;
-    StaticText label;
-    Chord* working;
-    Clef* clef;
-    std::vector<Voice> voices;
+    winlib::StaticText label;
+    notation::Chord* working;
+    notation::Clef* clef;
+    std::vector<notation::Voice> voices;
     int head = 0;
 
 private:
@@ -184,17 +184,17 @@ private:
 
 class KeySignatureDialog : public EditDialog {
 public:
-    explicit KeySignatureDialog(WindowObject* parent);
+    explicit KeySignatureDialog(winlib::WindowObject* parent);
     ~KeySignatureDialog() override;
     void OnInit() override;
     void OnCommand(int itemId) override;
     void OnSelChange(int itemId) override;
-    void DrawPreview(int id, DrawingPrimitives& device, int width, int height) override;
-    BitmapButton sharper, flatter;
+    void DrawPreview(int id, notation::DrawingPrimitives& device, int width, int height) override;
+    winlib::BitmapButton sharper, flatter;
     PreviewButton preview;
-    ComboBox list;
-    int keyIndex = DEFAULT_KEY_INDEX;
-    Clef* clef;
+    winlib::ComboBox list;
+    int keyIndex = notation::DEFAULT_KEY_INDEX;
+    notation::Clef* clef;
 
 private:
     void ChooseKey(int index);
@@ -205,11 +205,11 @@ std::string KeyDialogName(const char* tableName);
 
 class TransposeDialog : public EditDialog {
 public:
-    TransposeDialog(WindowObject* parent, const std::string& title);
+    TransposeDialog(winlib::WindowObject* parent, const std::string& title);
     void OnInit() override;
     void OnCommand(int itemId) override;
-    PushButton up, down, help;
-    StaticText label;
+    winlib::PushButton up, down, help;
+    winlib::StaticText label;
     std::string title;
     int semitones = 0;
 

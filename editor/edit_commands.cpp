@@ -8,14 +8,18 @@
 #include "editor/dialogs_edit.h"
 #include "editor/edit_session.h"
 #include "editor/editor_frame.h"
-#include "editor/gdi_drawing.h"
 #include "editor/staff_view.h"
 #include "editor/stave_walk.h"
 #include "notation/file.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "score_drawing/gdi_drawing.h"
 
 namespace vell::editor {
+
+using namespace vell::notation;
+using namespace vell::winlib;
+using namespace vell::score_drawing;
 
 namespace {
 

@@ -6,23 +6,23 @@
 #include "platform/kernel.h"
 #include "winlib/clipboard_viewer.h"
 
-class StaffView;
-
 namespace vell::editor {
+
+class StaffView;
 
 // Each answers false for a command it does not handle.
 bool RunEditCommand(StaffView& view, WORD command);
 bool RunBarGroupCommand(StaffView& view, WORD command);
 
-// The internal clipboard, shared by every view: a node with a `Bar` over the copies,
+// The internal clipboard, shared by every view: a node with a `notation::Bar` over the copies,
 // then the copies; null when empty.
 ListNode* InternalClipboard();
 void ClearInternalClipboard();
 
 // The editor's clipboard viewer: it renders bitmaps only.
-class EditorClipboardViewer : public ClipboardViewer {
+class EditorClipboardViewer : public winlib::ClipboardViewer {
 public:
-    using ClipboardViewer::ClipboardViewer;
+    using winlib::ClipboardViewer::ClipboardViewer;
     HANDLE Render(UINT format, void* data) override;
 };
 

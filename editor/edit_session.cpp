@@ -12,6 +12,9 @@
 
 namespace vell::editor {
 
+using namespace vell::notation;
+using namespace vell::winlib;
+
 EditSession::EditSession(StaffView& owner)
     : view(owner), score(owner.score), recorder(owner.score) {
     Refresh();

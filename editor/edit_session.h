@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "editor/editor_frame.h"
 #include "editor/undo_history.h"
 #include "notation/score.h"
 #include "platform/kernel.h"
 
-class StaffView;
-
 namespace vell::editor {
+
+class StaffView;
 
 // Commands of menu 100 handled by the view, besides the file commands.
 constexpr WORD CMD_UNDO = 207;
@@ -60,10 +61,6 @@ constexpr WORD CMD_TRANSPOSE = 512;
 constexpr WORD CMD_RETROGRADE = 513;
 constexpr WORD CMD_INVERT = 514;
 
-// Condition bits of the frame's mask for the history of the active view.
-constexpr unsigned COND_NOTHING_TO_UNDO = 2048;
-constexpr unsigned COND_NOTHING_TO_REDO = 4096;
-
 class EditSession {
 public:
     explicit EditSession(StaffView& view);
@@ -86,7 +83,7 @@ public:
     void TouchOnly();
 
     StaffView& view;
-    Score* score;
+    notation::Score* score;
     StepRecorder recorder;
     int stave = 0;
     ListNode* a = nullptr;
@@ -100,20 +97,20 @@ void ClearViewSelection(StaffView& view);
 void UpdateHistoryConditions(StaffView& view);
 
 // The bar `index` of a stave, formatted up to there; null when the stave has none there.
-Bar* FormattedBar(Score* score, int stave, int index);
+notation::Bar* FormattedBar(notation::Score* score, int stave, int index);
 
 // Breaks groups over the range after `a` up to `b` (Delete and the group commands):
 // group nodes are removed, never items. `a` moves to its predecessor when its own
 // group node goes.
-void BreakGroupsInRange(Score* score, int stave, ListNode*& a, ListNode* b);
+void BreakGroupsInRange(notation::Score* score, int stave, ListNode*& a, ListNode* b);
 // Removes a text node, keeping the bounds of a group it belongs to.
-void RemoveItemNode(Score* score, int stave, ListNode* node);
+void RemoveItemNode(notation::Score* score, int stave, ListNode* node);
 // Links a chain after `a` (at the head when null).
-void InsertChainAt(Score* score, int stave, ListNode* a, ListNode* chain);
+void InsertChainAt(notation::Score* score, int stave, ListNode* a, ListNode* chain);
 // Sets a chord's voices (owned array), marks and duration in place.
-void RebuildChord(Chord* chord, Voice* voices, int count, std::uint32_t marks, int type,
-                  bool dotted);
-Voice* CopyVoices(const Voice* voices, int count);
+void RebuildChord(notation::Chord* chord, notation::Voice* voices, int count, std::uint32_t marks,
+                  int type, bool dotted);
+notation::Voice* CopyVoices(const notation::Voice* voices, int count);
 // Names and texts entered in dialogs fit one line of the notation file.
 std::string CutToLine(const std::string& text);
 

@@ -13,6 +13,9 @@
 
 namespace vell::editor {
 
+using namespace vell::notation;
+using namespace vell::winlib;
+
 namespace {
 
 template <class F>
@@ -90,8 +93,8 @@ void Metronome(EditSession& e) {
     Bar* bar = SelectionBar(e, 0);
     if (!bar) return e.Error("There is no bar in the top staff to place the metronome mark above.");
     auto [first, last] = CoverBar(e, 0, bar);
-    ListNode* node =
-        NewItemNode(new ::Metronome(beat.type, beat.dotted, static_cast<std::uint16_t>(perMinute)));
+    ListNode* node = NewItemNode(
+        new notation::Metronome(beat.type, beat.dotted, static_cast<std::uint16_t>(perMinute)));
     ListNode* n = first;
     while (n != last && IsItemOfKind(n, ItemKind::TimeSignature)) n = n->next;
     if (IsItemOfKind(n, ItemKind::TimeSignature)) {

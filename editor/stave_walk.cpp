@@ -4,6 +4,8 @@
 
 namespace vell::editor {
 
+using namespace vell::notation;
+
 bool NodeInList(ListNode* head, ListNode* node) {
     if (!node) return false;
     for (ListNode* n = head; n; n = n->next)

@@ -9,6 +9,8 @@
 
 namespace vell::editor {
 
+using namespace vell::notation;
+
 namespace {
 
 TimedItem* TimedAt(ListNode* node) {

@@ -25,7 +25,7 @@ class Change {
 public:
     virtual ~Change() = default;
     // Exchanges the live state for the kept one.
-    virtual void Swap(Score* score) = 0;
+    virtual void Swap(notation::Score* score) = 0;
     virtual std::size_t Bytes() const = 0;
 };
 
@@ -34,7 +34,7 @@ class StaveRunChange : public Change {
 public:
     StaveRunChange(int stave, ListNode* left, ListNode* right, ListNode* kept);
     ~StaveRunChange() override;
-    void Swap(Score* score) override;
+    void Swap(notation::Score* score) override;
     std::size_t Bytes() const override;
 
     int stave;
@@ -48,7 +48,7 @@ public:
 class StaveNameChange : public Change {
 public:
     StaveNameChange(int stave, std::string kept) : stave(stave), kept(std::move(kept)) {}
-    void Swap(Score* score) override;
+    void Swap(notation::Score* score) override;
     std::size_t Bytes() const override { return sizeof *this + kept.size(); }
     int stave;
     std::string kept;
@@ -56,8 +56,8 @@ public:
 
 class BarStyleChange : public Change {
 public:
-    BarStyleChange(Score* score, int barIndex);
-    void Swap(Score* score) override;
+    BarStyleChange(notation::Score* score, int barIndex);
+    void Swap(notation::Score* score) override;
     std::size_t Bytes() const override { return sizeof *this + 4 * starts.size(); }
     int barIndex;
     std::vector<std::int16_t> starts, ends;
@@ -68,7 +68,7 @@ class StavePresenceChange : public Change {
 public:
     StavePresenceChange(int index, bool presentNow);
     ~StavePresenceChange() override;
-    void Swap(Score* score) override;
+    void Swap(notation::Score* score) override;
     std::size_t Bytes() const override;
     int index;
     bool present;
@@ -89,8 +89,8 @@ public:
     void Push(std::unique_ptr<Step> step);
     bool CanUndo() const { return position_ > 0; }
     bool CanRedo() const { return position_ < steps_.size(); }
-    void Undo(Score* score);
-    void Redo(Score* score);
+    void Undo(notation::Score* score);
+    void Redo(notation::Score* score);
     // The state a save wrote; undoing or redoing back to it is unmodified again.
     void MarkSaved() { saved_ = static_cast<long>(position_); }
     bool AtSavedState() const { return saved_ == static_cast<long>(position_); }
@@ -110,7 +110,7 @@ private:
 // so a command refused after covering is rolled back exactly.
 class StepRecorder {
 public:
-    explicit StepRecorder(Score* score) : score_(score) {}
+    explicit StepRecorder(notation::Score* score) : score_(score) {}
     ~StepRecorder();
     StepRecorder(const StepRecorder&) = delete;
     StepRecorder& operator=(const StepRecorder&) = delete;
@@ -146,7 +146,7 @@ private:
     };
     void CoverWidened(int stave, ListNode* first, ListNode* last);
 
-    Score* score_;
+    notation::Score* score_;
     std::vector<Run> runs_;
     std::vector<std::unique_ptr<Change>> others_;
     std::unordered_map<ListNode*, ListNode*> map_;
@@ -165,7 +165,7 @@ std::size_t ChainBytes(ListNode* chain);
 // Gives `score` new staves (lists and names), keeping the items, the view position, the
 // selection record and the bar styles of the staves that remain (`oldIndexOf` gives the
 // old index of each new stave, -1 for a new one).
-void RebuildScoreStaves(Score* score, const std::vector<ListNode*>& lists,
+void RebuildScoreStaves(notation::Score* score, const std::vector<ListNode*>& lists,
                         const std::vector<std::string>& names, const std::vector<int>& oldIndexOf);
 
 }  // namespace vell::editor

@@ -6,6 +6,9 @@
 
 namespace vell::editor {
 
+using namespace vell::notation;
+using namespace vell::winlib;
+
 namespace {
 
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
