@@ -45,8 +45,8 @@ constexpr DWORD COND_ONE_ITEM = 512;
 constexpr DWORD COND_NOT_ONE_ITEM = 1024;
 constexpr DWORD COND_NOTHING_TO_UNDO = 2048;  // in the active view's history
 constexpr DWORD COND_NOTHING_TO_REDO = 4096;
-constexpr DWORD START_CONDITIONS = COND_NO_RANGE + COND_ALWAYS + COND_NO_SCORE + COND_NO_INSERTION +
-                                   COND_NOTHING_TO_UNDO + COND_NOTHING_TO_REDO;
+// Undo and Redo are greyed with the rest until a view sets the bits of its history.
+constexpr DWORD START_CONDITIONS = COND_NO_RANGE + COND_ALWAYS + COND_NO_SCORE + COND_NO_INSERTION;
 
 constexpr int EDITOR_MENU_EMPTY = 99;
 constexpr int EDITOR_MENU_SCORE = 100;
