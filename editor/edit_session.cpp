@@ -70,6 +70,10 @@ bool SelectionStillThere(Score* score) {
 }  // namespace
 
 void EditSession::Commit() {
+    // Every stave the step touched is formatted again from its start.
+    for (int s : recorder.CoveredStaves())
+        if (s < score->staveCount) ResetStaveFormatting(score, s);
+    score->laidOut = 0;
     view.history.Push(recorder.Finish());
     view.SetModified();
     if (!SelectionStillThere(score)) ClearViewSelection(view);

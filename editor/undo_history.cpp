@@ -293,6 +293,12 @@ bool StepRecorder::Covers(int stave) const {
     return std::any_of(runs_.begin(), runs_.end(), [&](const Run& r) { return r.stave == stave; });
 }
 
+std::vector<int> StepRecorder::CoveredStaves() const {
+    std::vector<int> staves;
+    for (const Run& run : runs_) staves.push_back(run.stave);
+    return staves;
+}
+
 ListNode* StepRecorder::Map(ListNode* node) const {
     auto it = map_.find(node);
     return it == map_.end() ? node : it->second;

@@ -130,6 +130,8 @@ public:
     // The copy standing for a covered node now (the node itself when not covered).
     ListNode* Map(ListNode* node) const;
     bool Covers(int stave) const;
+    // The staves whose items a covered run holds.
+    std::vector<int> CoveredStaves() const;
 
     // The step, or null when nothing was covered; the recorder is spent.
     std::unique_ptr<Step> Finish();

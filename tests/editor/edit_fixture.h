@@ -95,7 +95,12 @@ public:
         SendMessage(view->handle, WM_COMMAND, id, 0);
         vell::testing::RunUntilIdle();
     }
-    std::string Text() { return NotationFileText(view->score); }
+    // The file text with plain line ends.
+    std::string Text() {
+        std::string text = NotationFileText(view->score);
+        std::erase(text, '\r');
+        return text;
+    }
     static void Type(HWND dialog, int id, const std::string& text) {
         SetDlgItemText(dialog, id, text.c_str());
     }
