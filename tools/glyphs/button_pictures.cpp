@@ -434,6 +434,63 @@ std::vector<Made> Navigator() {
     return out;
 }
 
+// The arrow buttons of the editor's dialogs and the menu's check-mark pictures.
+std::vector<Made> DialogsAndMenus(Music& music, GlyphFont& text, GlyphFont& italic) {
+    std::vector<Made> out;
+    auto add = [&](int id, Picture p) { out.push_back({"bitmaps", id, std::move(p)}); };
+    // Triangles 24 x 16: up (2039), down (2010), right (2027), left (3134).
+    auto arrow = [&](int id, std::vector<Point> corners) {
+        Picture p = Face(24, 16);
+        Polygon(p, corners);
+        add(id, std::move(p));
+    };
+    arrow(2039, {{6, 12}, {12, 4}, {18, 12}});
+    arrow(2010, {{6, 4}, {12, 12}, {18, 4}});
+    arrow(2027, {{8, 2}, {16, 8}, {8, 14}});
+    arrow(3134, {{16, 2}, {8, 8}, {16, 14}});
+    // Text kinds, 16 x 16: a T above or below three staff lines (2049-2052).
+    auto textMark = [&](int id, GlyphFont& face, bool above, double size) {
+        Picture p(16, 16);
+        Fill(p, PAPER);
+        const int staffTop = above ? 11 : 2;
+        for (int i = 0; i < 3; ++i) Box(p, 1, staffTop + 2 * i, 14, staffTop + 2 * i);
+        Placement at;
+        const double half = size / 2;
+        at.left = 8 - half, at.right = 8 + half, at.threshold = 0.45;
+        at.top = above ? 10 - size : 8;
+        at.bottom = above ? 10 : 8 + size;
+        face.Draw("T", at, p);
+        add(id, std::move(p));
+    };
+    textMark(2049, text, true, 7);
+    textMark(2050, text, true, 9);
+    textMark(2051, text, false, 7);
+    textMark(2052, italic, false, 7);
+    // Marks, 16 x 16, in the order of the Mark menu's pictures (3122-3129).
+    struct MarkPicture {
+        int id;
+        std::vector<const char*> glyphs;
+    };
+    const MarkPicture marks[] = {
+        {3122, {"scripts.sforzato"}}, {3123, {"scripts.umarcato"}}, {3124, {"r", "f"}},
+        {3125, {"scripts.trill"}},    {3126, {"scripts.turn"}},     {3127, {"scripts.ufermata"}},
+        {3128, {"dots.dot"}},         {3129, {"scripts.tenuto"}},
+    };
+    for (const MarkPicture& m : marks) {
+        Picture p(16, 16);
+        Fill(p, PAPER);
+        const double width = 14.0 / static_cast<double>(m.glyphs.size());
+        for (std::size_t i = 0; i < m.glyphs.size(); ++i) {
+            Placement at;
+            at.left = 1 + width * static_cast<double>(i), at.right = at.left + width;
+            at.top = 3, at.bottom = 13, at.threshold = 0.4;
+            music.font.Draw(m.glyphs[i], at, p);
+        }
+        add(m.id, std::move(p));
+    }
+    return out;
+}
+
 std::vector<Made> IconAndCursors(Music& music) {
     std::vector<Made> out;
     {  // 2000: a treble clef and a quaver on a staff
@@ -555,6 +612,7 @@ int main(int argc, char** argv) {
         for (Made& m : more) made.push_back(std::move(m));
     }
     for (Made& m : Navigator()) made.push_back(std::move(m));
+    for (Made& m : DialogsAndMenus(music, textFont, italicFont)) made.push_back(std::move(m));
 
     int failures = 0;
     for (const Made& m : made) {
