@@ -3,10 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <regex>
 
 #include "editor/editor_frame.h"
@@ -25,26 +22,10 @@ namespace {
 
 constexpr const char* kTemporaryTitle = "Temporary File";
 
-int DrawTemporaryNumber() {
-    // The old generator answered 0-32767; keep its scaling onto 0-9999.
-    return (std::rand() & 0x7FFF) * 10000 / 32768;
-}
-
 }  // namespace
 
 std::string CreateTemporaryMidiFile(const std::string& directory) {
-    const std::string base = directory.empty() ? std::string(".") : directory;
-    for (int attempt = 0; attempt < TEMPORARY_NAME_TRIES; ++attempt) {
-        const std::string path = base + "/tmp" + std::to_string(DrawTemporaryNumber()) + ".mid";
-        // "x": created exclusively, so a name another program holds is never reused.
-        std::FILE* file = std::fopen(path.c_str(), "wbx");
-        if (file) {
-            std::fclose(file);
-            return path;
-        }
-        if (errno != EEXIST) return std::string();
-    }
-    return std::string();
+    return CreateNumberedFile(directory, "tmp", ".mid");
 }
 
 bool IsOwnTemporaryMidiFile(const std::string& path) {

@@ -8,11 +8,8 @@ namespace vell::editor {
 
 class StaffView;
 
-constexpr int TEMPORARY_NAME_TRIES = 10000;
-
-// Creates a new, empty "tmp%d.mid" in `directory` that did not exist before (numbers drawn
-// as the old run-time generator scaled them to 0-9999). Answers its path ("%s/%s"), or ""
-// when no name could be had in TEMPORARY_NAME_TRIES draws or the directory refuses.
+// Creates a new, empty "tmp%d.mid" in `directory` (CreateNumberedFile). Answers its path
+// ("%s/%s"), or "" when no free name could be had or the directory refuses.
 std::string CreateTemporaryMidiFile(const std::string& directory);
 
 // True for a path a peer may have us delete: its final component is tmp<1-4 digits>.mid

@@ -162,3 +162,13 @@ std::vector<std::string> FindFiles(LPCSTR directory, LPCSTR pattern);
 constexpr int RANDOM_MAX = 32767;
 int RandomNumber();
 void SeedRandom(unsigned seed);
+
+// Numbered files that programs hand to each other or add to a shared folder
+// ("tmp%d.mid", "pset%d.pat"). Creates the new, empty file
+// "<directory>/<prefix><n><suffix>" for n drawn from RandomNumber() scaled onto
+// 0..9999; the file is created exclusively and never through a link (mode 0600), and a
+// taken name only means the next draw. Answers the path ("." for an empty directory), or
+// "" when NUMBERED_FILE_TRIES draws found no free name or the directory refuses.
+constexpr int NUMBERED_FILE_TRIES = 10000;
+std::string CreateNumberedFile(const std::string& directory, const char* prefix,
+                               const char* suffix);

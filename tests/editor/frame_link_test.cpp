@@ -27,9 +27,9 @@ std::vector<std::string> Lines(const std::string& path) {
 
 // The number the next draw makes, leaving the generator where it was.
 int NextDraw(unsigned seed) {
-    std::srand(seed);
-    const int value = (std::rand() & 0x7FFF) * 10000 / 32768;
-    std::srand(seed);
+    SeedRandom(seed);
+    const int value = RandomNumber() * 10000 / 32768;
+    SeedRandom(seed);
     return value;
 }
 

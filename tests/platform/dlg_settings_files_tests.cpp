@@ -1,5 +1,6 @@
 // Settings files, file-system rules, global memory and the 15-bit generator.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -249,6 +250,33 @@ TEST_F(FilesTest, DirectorySearchMatchesWithoutRegardToCase) {
     EXPECT_EQ(found("PSET?.Pat"), (std::set<std::string>{"PSET1.PAT", "pset2.pat"}));
     EXPECT_EQ(found("*.*").size(), 5u) << "*.* matches names without a dot too";
     EXPECT_TRUE(FindFiles(Path("none").c_str(), "*.pat").empty());
+}
+
+TEST_F(FilesTest, NumberedFilesAreNewPrivateFilesAndATakenNameMeansTheNextDraw) {
+    SeedRandom(7);
+    const int first = RandomNumber() * 10000 / 32768;
+    SeedRandom(7);
+    Write("pset" + std::to_string(first) + ".pat", "someone else's");
+    const std::string made = CreateNumberedFile(dir.string(), "pset", ".pat");
+    ASSERT_FALSE(made.empty());
+    EXPECT_NE(made, Path("pset" + std::to_string(first) + ".pat"));
+    EXPECT_EQ(Read("pset" + std::to_string(first) + ".pat"), "someone else's");
+    EXPECT_EQ(made.rfind(dir.string() + "/pset", 0), 0u) << made;
+    struct stat st {};
+    ASSERT_EQ(lstat(made.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(CreateNumberedFile(Path("no/such/dir"), "tmp", ".mid"), "");
+}
+
+TEST_F(FilesTest, NumberedFilesNeverFollowAPlantedLinkAndGiveUpWhenEveryNameIsTaken) {
+    Write("victim", "precious");
+    for (int n = 0; n < 10000; ++n)
+        ASSERT_EQ(symlink(Path("victim").c_str(), Path("tmp" + std::to_string(n) + ".mid").c_str()),
+                  0);
+    EXPECT_EQ(CreateNumberedFile(dir.string(), "tmp", ".mid"), "");
+    EXPECT_EQ(Read("victim"), "precious");
 }
 
 TEST(RandomNumber, StaysInFifteenBitsAndRepeatsFromASeed) {
