@@ -17,5 +17,6 @@ int CommandCheck(const Args& args);
 int CommandFormat(const Args& args);
 int CommandConvert(const Args& args);
 int CommandRender(const Args& args);
+int CommandCsound(const Args& args);
 
 }  // namespace vell::tool

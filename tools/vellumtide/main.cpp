@@ -35,6 +35,8 @@ const Command commands[] = {
     {"render", CommandRender,
      "render IN.vlm OUT.png [--first-bar N] [--width W] [--height H]   draw one screen of a score "
      "as the staff view does"},
+    {"csound", CommandCsound,
+     "csound IN.mid OUT.sco   write the CSound score the sequencer's Generate CSound makes"},
 };
 
 void PrintUsage() {
