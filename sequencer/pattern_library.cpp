@@ -184,10 +184,13 @@ ListNode* PatternLibrary::Insert(std::size_t index, ListNode* track, std::int32_
     const Pattern& p = patterns_.at(index);
     ListNode* copy = Midi_TrackClone(p.track);
     // Measured before the copy loses its end of track, which may be the pattern's end.
-    const std::int32_t length = p.patternLength != 0 ? p.patternLength : EndOf(copy);
+    std::int32_t length = p.patternLength != 0 ? p.patternLength : EndOf(copy);
     // An end of track inside a track would end it early for other programs.
     copy = WithoutMeta(copy, META_END_OF_TRACK);
     if (!copy) return LIST_First(track);
+    // A length from a file may fall short of the events: the later ones still follow them.
+    for (ListNode* node = copy; node; node = node->next)
+        if (EventOf(node)->time > length) length = EventOf(node)->time;
     return LIST_First(Midi_TrackInsert(time, copy, LIST_First(track), length));
 }
 

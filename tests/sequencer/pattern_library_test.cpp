@@ -164,6 +164,14 @@ TEST_F(PatternLibraryTest, InsertingMovesLaterEventsByTheLengthOrByThePatternsOw
     EXPECT_EQ(EventsOf(1).size(), 3u) << "the pattern keeps its events";
     Midi_TrackDelete(track);
 
+    // A length read from a file that falls short of its events still keeps time order.
+    library.Store(MakeTrack({On(0, 70, 10), On(500, 71, 10)}), 10, "Short length");
+    ListNode* ordered = MakeTrack({On(0, 60, 10), On(600, 62, 10)});
+    ordered = library.Insert(2, ordered, 100);
+    EXPECT_EQ(Drain(ordered),
+              (std::vector<Ev>{On(0, 60, 10), On(100, 70, 10), On(600, 71, 10), On(1100, 62, 10)}));
+    library.Delete(2);
+
     ListNode* empty = library.Insert(0, nullptr, 480);
     EXPECT_EQ(Drain(empty), (std::vector<Ev>{On(480, 72, 240)}));
     library.Store(MakeTrack({EndOfTrack(0)}), 0, "Only an end");

@@ -1,0 +1,6 @@
+#!VELL_SEQ_PATCH_SET
+
+
+0
+2	
+3	
