@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "midi/whole_file.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vell::sequencer;
     const auto set = ParsePatchSet(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -13,16 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (set->name.size() > PATCH_SET_NAME_LIMIT) std::abort();
     for (const auto& name : set->names)
         if (name && name->size() > PATCH_NAME_LIMIT) std::abort();
-    const auto again = ParsePatchSet(PatchSetText(*set));
+    const auto again = ParsePatchSet(vell::midi::WithCrLf(PatchSetText(*set)));  // the file
     if (!again || again->name != set->name || again->isPercussion != set->isPercussion)
         std::abort();
-    // An empty name in the middle takes the next line on reading, as the format has it;
-    // every other name comes back as it was.
-    bool emptyBefore = false;
+    // Every name comes back; an empty one is not written, so it comes back as none.
     for (int n = 0; n < PATCH_NUMBERS; ++n) {
-        if (!set->names[n]) continue;
-        if (!emptyBefore && again->names[n] != set->names[n]) std::abort();
-        emptyBefore = emptyBefore || set->names[n]->empty();
+        const bool named = set->names[n] && !set->names[n]->empty();
+        if (named ? again->names[n] != set->names[n] : bool(again->names[n])) std::abort();
     }
     return 0;
 }

@@ -38,9 +38,12 @@ public:
     void SkipSpace() {
         while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
     }
-    void SkipSpaceAndControls() {
-        while (pos_ < text_.size() && IsSpaceOrControl(text_[pos_])) ++pos_;
+    // White space and control characters, up to the end of the line.
+    void SkipSpaceAndControlsOnLine() {
+        while (pos_ < text_.size() && text_[pos_] != '\n' && IsSpaceOrControl(text_[pos_])) ++pos_;
     }
+    bool AtLineEnd() const { return pos_ < text_.size() && text_[pos_] == '\n'; }
+    void PassLineEnd() { ++pos_; }
     std::string_view Word() {
         SkipSpace();
         const std::size_t start = pos_;
@@ -93,7 +96,13 @@ std::unique_ptr<PatchSet> ParsePatchSet(std::string_view text) {
     PatchSetScanner in(text);
     if (in.Word() != PATCH_SET_TAG) return nullptr;
     auto set = CreatePatchSet();
-    in.SkipSpaceAndControls();
+    // The name is the rest of the tag's line, or else the whole next line: a blank one
+    // is an empty name, so the lines after it keep their places.
+    in.SkipSpaceAndControlsOnLine();
+    if (in.AtLineEnd()) {
+        in.PassLineEnd();
+        in.SkipSpaceAndControlsOnLine();
+    }
     set->name = in.RestOfLine(PATCH_SET_NAME_LIMIT);
     long long value = 0;
     if (!in.Number(&value)) return set;
@@ -120,8 +129,10 @@ std::unique_ptr<PatchSet> ReadPatchSet(const std::string& path) {
 std::string PatchSetText(const PatchSet& set) {
     std::string text = std::string(PATCH_SET_TAG) + "\n" + set.name + "\n" +
                        std::to_string(set.isPercussion) + "\n";
+    // An empty name has no line: the reader would take the next line as its name.
     for (int n = 0; n < PATCH_NUMBERS; ++n)
-        if (set.names[n]) text += std::to_string(n) + "\t" + *set.names[n] + "\n";
+        if (set.names[n] && !set.names[n]->empty())
+            text += std::to_string(n) + "\t" + *set.names[n] + "\n";
     return text;
 }
 

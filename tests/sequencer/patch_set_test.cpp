@@ -57,7 +57,9 @@ TEST(PatchSetFile, TheReaderTakesTheLinesAsTheFormatLaysThemOut) {
          {{127, "Top"}}},
         {"#!VELL_SEQ_PATCH_SET\nS\n0\n2\tOld\n2\tNew\n", "S", 0, {{2, "New"}}},
         {"#!VELL_SEQ_PATCH_SET\nOnly a name", "Only a name", 0, {}},
-        {"  \n#!VELL_SEQ_PATCH_SET\n\n\n  Blank lines\n0\n", "Blank lines", 0, {}},
+        {"  \n#!VELL_SEQ_PATCH_SET \r\n\t Indented\r\n0\n", "Indented", 0, {}},
+        // A blank second line is an empty name, so the lines after it keep their places.
+        {"#!VELL_SEQ_PATCH_SET\r\n\r\n1\r\n5\tFive\r\n", "", 1, {{5, "Five"}}},
         {file300.c_str(), "", 0, {{7, std::string(PATCH_NAME_LIMIT, 'n')}}},
     };
     for (const Case& c : cases) {
@@ -86,13 +88,26 @@ TEST_F(PatchSetTest, WritingGivesTheFormatWithCrLfAndReadsBackTheSame) {
     SetName(*set, 40, "");
     SetName(*set, 200, "ignored");
     SetName(*set, 36, "Bass Drum");
+    SetName(*set, 41, "Tom");
     ASSERT_TRUE(WritePatchSet(*set, Path("mine.pat")));
+    // An empty name gets no line: read back, "40\t" would take the next line as its name.
     EXPECT_EQ(Read("mine.pat"),
-              "#!VELL_SEQ_PATCH_SET\r\nMine\r\n1\r\n0\tZero\r\n36\tBass Drum\r\n40\t\r\n");
+              "#!VELL_SEQ_PATCH_SET\r\nMine\r\n1\r\n0\tZero\r\n36\tBass Drum\r\n"
+              "41\tTom\r\n");
     auto back = ReadPatchSet(Path("mine.pat"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->fileName, Path("mine.pat"));
     EXPECT_EQ(back->name, "Mine");
+    EXPECT_EQ(back->isPercussion, 1);
+    SetName(*set, 40, nullptr);
+    EXPECT_EQ(Named(*back), Named(*set));
+
+    // A set whose name was cleared reads back with its kind and names.
+    set->name = "";
+    ASSERT_TRUE(WritePatchSet(*set, Path("nameless.pat")));
+    back = ReadPatchSet(Path("nameless.pat"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->name, "");
     EXPECT_EQ(back->isPercussion, 1);
     EXPECT_EQ(Named(*back), Named(*set));
     SetName(*set, 36, nullptr);
