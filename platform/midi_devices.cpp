@@ -15,6 +15,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/synth.h"
+
 namespace vell::midi_devices {
 
 namespace {
@@ -34,17 +36,6 @@ private:
 };
 
 void IgnoreRtMidiError(RtMidiError::Type, const std::string&, void*) {}
-
-// jack2 serves its clients through this socket; PipeWire's JACK has none, and such a
-// desktop keeps ALSA unless asked.
-bool JackServerRuns() {
-    const char* server = std::getenv("JACK_DEFAULT_SERVER");
-    const std::string path = "/dev/shm/jack_" +
-                             std::string(server && *server ? server : "default") + "_" +
-                             std::to_string(getuid()) + "_0";
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
 
 bool AlsaPresent() {
     static std::once_flag once;
@@ -97,6 +88,17 @@ std::atomic<unsigned> handleGeneration{0};
 
 }  // namespace
 
+// jack2 serves its clients through this socket; PipeWire's JACK has none, and such a
+// desktop keeps ALSA unless asked.
+bool JackServerRuns() {
+    const char* server = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string path = "/dev/shm/jack_" +
+                             std::string(server && *server ? server : "default") + "_" +
+                             std::to_string(getuid()) + "_0";
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 HostApi ChosenApi() {
     const char* choice = std::getenv("VELLUMTIDE_MIDI_API");
     if (choice && strcasecmp(choice, "none") == 0) return HostApi::None;
@@ -111,6 +113,7 @@ std::vector<DeviceEntry> OutputDevices() {
     std::vector<DeviceEntry> list;
     const char* capture = std::getenv("VELLUMTIDE_MIDI_CAPTURE");
     if (capture && *capture) list.push_back({DeviceKind::Capture, 0, "Vellumtide capture"});
+    list.push_back({DeviceKind::Synth, 0, vell::synth::kDeviceName});
     bool reachable = false;
     const std::vector<std::string> names = HostPortNames<RtMidiOut>(reachable);
     for (unsigned i = 0; i < names.size(); ++i) list.push_back({DeviceKind::HostPort, i, names[i]});
@@ -127,6 +130,11 @@ std::vector<DeviceEntry> InputDevices() {
     for (unsigned i = 0; i < names.size(); ++i) list.push_back({DeviceKind::HostPort, i, names[i]});
     if (reachable) list.push_back({DeviceKind::VirtualPort, 0, "Vellumtide virtual input"});
     return list;
+}
+
+UINT SynthDeviceNumber() {
+    const char* capture = std::getenv("VELLUMTIDE_MIDI_CAPTURE");
+    return capture && *capture ? 1 : 0;
 }
 
 HANDLE NextHandle(unsigned slot) {
@@ -195,6 +203,14 @@ UINT midiInGetErrorText(UINT error, LPSTR text, UINT size) {
             break;
         case MIDIERR_NOTREADY:
             message = "The MIDI device is not ready.";
+            break;
+        case MIDIERR_NOSOUNDFONT:
+            if (vell::synth::FailureText(error, text, size)) return MMSYSERR_NOERROR;
+            message = "The synthesizer's SoundFont is missing or cannot be read.";
+            break;
+        case MIDIERR_NOAUDIO:
+            if (vell::synth::FailureText(error, text, size)) return MMSYSERR_NOERROR;
+            message = "The synthesizer finds no audio output.";
             break;
         default:
             message = "Unknown MIDI error.";

@@ -8,7 +8,7 @@
 
 namespace vell::midi_devices {
 
-enum class DeviceKind { Capture, Script, HostPort, VirtualPort };
+enum class DeviceKind { Capture, Script, Synth, HostPort, VirtualPort };
 
 struct DeviceEntry {
     DeviceKind kind;
@@ -21,9 +21,13 @@ enum class HostApi { None, Alsa, Jack };
 // The host's MIDI system for new devices: VELLUMTIDE_MIDI_API, else JACK while a JACK
 // server runs, else ALSA when present, else JACK.
 HostApi ChosenApi();
+// Whether a jack2 server of the JACK_DEFAULT_SERVER name runs for this user.
+bool JackServerRuns();
 // Both lists are read afresh on each call, in device-number order.
 std::vector<DeviceEntry> OutputDevices();
 std::vector<DeviceEntry> InputDevices();
+// The built-in synthesizer's output number: right after the capture device when one is set.
+UINT SynthDeviceNumber();
 // Name given to our client and ports on the host.
 inline const char* ClientName() {
     return "Vellumtide";

@@ -1,4 +1,4 @@
-// MIDI output: the capture device and host ports through RtMidi.
+// MIDI output: the capture device, the built-in synthesizer and host ports through RtMidi.
 #include <fcntl.h>
 #include <rtmidi/RtMidi.h>
 #include <semaphore.h>
@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "platform/midi_devices.h"
+#include "platform/midi_message_queue.h"
 #include "platform/midi_script.h"
+#include "platform/synth.h"
 
 using namespace vell::midi_devices;
 
@@ -34,60 +36,6 @@ void SleepMicros(long us) {
     timespec t{0, us * 1000};
     nanosleep(&t, nullptr);
 }
-
-// Bounded queue for many senders (GUI and timer thread) and one consumer, filled
-// without allocation or locks.
-class MessageQueue {
-public:
-    MessageQueue() {
-        for (std::uint32_t i = 0; i < kSize; ++i)
-            cells_[i].sequence.store(i, std::memory_order_relaxed);
-    }
-    // Any thread; false when full.
-    bool Push(std::uint32_t message) {
-        std::uint32_t pos = tail_.load(std::memory_order_relaxed);
-        for (;;) {
-            Cell& cell = cells_[pos & (kSize - 1)];
-            const std::uint32_t seq = cell.sequence.load(std::memory_order_acquire);
-            const std::int32_t diff = static_cast<std::int32_t>(seq - pos);
-            if (diff == 0) {
-                if (tail_.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                    cell.message = message;
-                    cell.sequence.store(pos + 1, std::memory_order_release);
-                    return true;
-                }
-            } else if (diff < 0) {
-                return false;
-            } else {
-                pos = tail_.load(std::memory_order_relaxed);
-            }
-        }
-    }
-    // Consumer thread only.
-    bool Pop(std::uint32_t& message) {
-        Cell& cell = cells_[head_ & (kSize - 1)];
-        const std::uint32_t seq = cell.sequence.load(std::memory_order_acquire);
-        if (seq != head_ + 1) return false;
-        message = cell.message;
-        cell.sequence.store(head_ + kSize, std::memory_order_release);
-        ++head_;
-        return true;
-    }
-    bool Empty() const {
-        const Cell& cell = cells_[head_ & (kSize - 1)];
-        return cell.sequence.load(std::memory_order_acquire) != head_ + 1;
-    }
-
-private:
-    static constexpr std::uint32_t kSize = 1024;
-    struct Cell {
-        std::atomic<std::uint32_t> sequence;
-        std::uint32_t message;
-    };
-    Cell cells_[kSize];
-    std::atomic<std::uint32_t> tail_{0};
-    std::uint32_t head_ = 0;  // consumer's
-};
 
 // A host port with its own sender thread, so that RtMidi is only ever called from one
 // thread and callers never wait on it.
@@ -110,6 +58,7 @@ struct OutputSlot {
     int captureFd = -1;
     std::int64_t originMicros = 0;
     std::unique_ptr<HostOutput> host;
+    vell::synth::Synth* synth = nullptr;
 };
 
 OutputSlot outputs[kOutputSlots];
@@ -200,6 +149,14 @@ UINT SendToSlot(OutputSlot& slot, DWORD message) {
             line, sizeof line, MonotonicMicros() - slot.originMicros, bytes, count);
         // One write per line keeps lines whole when two threads send at once.
         if (::write(slot.captureFd, line, n) != static_cast<ssize_t>(n)) return MMSYSERR_ERROR;
+    } else if (slot.kind == DeviceKind::Synth) {
+        // The synthesizer takes whole messages: a running-status one gets its status back.
+        DWORD whole = message;
+        if (bytes[0] < 0x80)
+            whole = slot.lastStatus.load(std::memory_order_relaxed) |
+                    (static_cast<DWORD>(bytes[0]) << 8) | (static_cast<DWORD>(bytes[1]) << 16);
+        const UINT result = vell::synth::Send(slot.synth, whole);
+        if (result != MMSYSERR_NOERROR) return result;
     } else {
         if (!slot.host->queue.Push(message)) return MIDIERR_NOTREADY;
         sem_post(&slot.host->wake);
@@ -217,23 +174,34 @@ OutputSlot* FindSlot(HMIDIOUT out) {
     return slot.handle.load(std::memory_order_acquire) == out ? &slot : nullptr;
 }
 
+void FillCaps(DeviceKind kind, const std::string& name, MIDIOUTCAPS& c) {
+    c.vDriverVersion = 0x0100;
+    c.wTechnology = MOD_MIDIPORT;
+    c.wChannelMask = 0xFFFF;
+    if (kind == DeviceKind::Synth) {
+        c.vDriverVersion = vell::synth::DriverVersion();
+        c.wTechnology = MOD_SYNTH;
+        c.wVoices = vell::synth::kVoices;
+        c.wNotes = vell::synth::kNotes;
+        c.dwSupport = MIDICAPS_VOLUME;
+    }
+    CopyName(name, c.szPname);
+}
+
 }  // namespace
 
 UINT midiOutGetDevCaps(UINT device, MIDIOUTCAPS* caps, UINT size) {
     if (!caps || size == 0) return MMSYSERR_INVALPARAM;
     MIDIOUTCAPS c{};
-    c.vDriverVersion = 0x0100;
-    c.wTechnology = MOD_MIDIPORT;
-    c.wChannelMask = 0xFFFF;
     if (LooksLikeHandle(device)) {
         std::lock_guard<std::mutex> lock(outputTableLock);
         OutputSlot* slot = FindSlot(device);
         if (!slot) return MMSYSERR_INVALHANDLE;
-        CopyName(slot->name, c.szPname);
+        FillCaps(slot->kind, slot->name, c);
     } else {
         const std::vector<DeviceEntry> list = OutputDevices();
         if (device >= list.size()) return MMSYSERR_BADDEVICEID;
-        CopyName(list[device].name, c.szPname);
+        FillCaps(list[device].kind, list[device].name, c);
     }
     std::memcpy(caps, &c, size < sizeof c ? size : sizeof c);
     return MMSYSERR_NOERROR;
@@ -264,6 +232,9 @@ UINT midiOutOpen(HMIDIOUT* out, UINT device, DWORD_PTR /*callback*/, DWORD_PTR /
         slot.captureFd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
         if (slot.captureFd < 0) return MMSYSERR_ERROR;
         slot.originMicros = MonotonicMicros();
+    } else if (entry.kind == DeviceKind::Synth) {
+        const UINT result = vell::synth::Open(&slot.synth);
+        if (result != MMSYSERR_NOERROR) return result;
     } else {
         const UINT result = OpenHost(slot, entry);
         if (result != MMSYSERR_NOERROR) return result;
@@ -288,10 +259,13 @@ UINT midiOutShortMsg(HMIDIOUT out, DWORD message) {
     return result;
 }
 
-UINT midiOutSetVolume(HMIDIOUT out, DWORD /*volume*/) {
+UINT midiOutSetVolume(HMIDIOUT out, DWORD volume) {
     // External ports and the capture have no volume of their own.
     std::lock_guard<std::mutex> lock(outputTableLock);
-    return FindSlot(out) ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+    OutputSlot* slot = FindSlot(out);
+    if (!slot) return MMSYSERR_INVALHANDLE;
+    if (slot->kind == DeviceKind::Synth) vell::synth::SetVolume(slot->synth, volume);
+    return MMSYSERR_NOERROR;
 }
 
 UINT midiOutClose(HMIDIOUT out) {
@@ -300,9 +274,13 @@ UINT midiOutClose(HMIDIOUT out) {
     if (!slot) return MMSYSERR_INVALHANDLE;
     slot->open.store(false, std::memory_order_seq_cst);
     while (slot->users.load(std::memory_order_seq_cst) != 0) SleepMicros(100);
+    UINT result = MMSYSERR_NOERROR;
     if (slot->kind == DeviceKind::Capture) {
         ::close(slot->captureFd);
         slot->captureFd = -1;
+    } else if (slot->kind == DeviceKind::Synth) {
+        result = vell::synth::Close(slot->synth);
+        slot->synth = nullptr;
     } else if (slot->host) {
         HostOutput& host = *slot->host;
         // Let what is queued reach the port, for at most a second.
@@ -318,5 +296,5 @@ UINT midiOutClose(HMIDIOUT out) {
         slot->host.reset();
     }
     slot->handle.store(0, std::memory_order_release);
-    return MMSYSERR_NOERROR;
+    return result;
 }

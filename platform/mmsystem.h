@@ -47,6 +47,10 @@ constexpr UINT MMSYSERR_INVALFLAG = 10;
 constexpr UINT MMSYSERR_INVALPARAM = 11;
 constexpr UINT MIDIERR_STILLPLAYING = 65;
 constexpr UINT MIDIERR_NOTREADY = 67;
+// The built-in synthesizer's own: its SoundFont cannot be loaded, or no audio output
+// takes its sound.
+constexpr UINT MIDIERR_NOSOUNDFONT = 72;
+constexpr UINT MIDIERR_NOAUDIO = 73;
 
 // Technology codes of MIDIOUTCAPS.wTechnology.
 constexpr WORD MOD_MIDIPORT = 1;
@@ -54,6 +58,9 @@ constexpr WORD MOD_SYNTH = 2;
 constexpr WORD MOD_SQSYNTH = 3;
 constexpr WORD MOD_FMSYNTH = 4;
 constexpr WORD MOD_MAPPER = 5;
+
+// MIDIOUTCAPS.dwSupport: the device has a volume of its own.
+constexpr DWORD MIDICAPS_VOLUME = 0x0001;
 
 constexpr unsigned MAXPNAMELEN = 32;
 
@@ -91,10 +98,18 @@ constexpr DWORD CALLBACK_FUNCTION = 0x00030000;
 using MIDIINPROC = void (*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
 // Device numbers: the capture output (VELLUMTIDE_MIDI_CAPTURE) and the scripted input
-// (VELLUMTIDE_MIDI_SCRIPT) come first when set, then the host's ports in its order,
+// (VELLUMTIDE_MIDI_SCRIPT) come first when set; then, among the outputs, the built-in
+// synthesizer "Vellumtide Synth (General MIDI)"; then the host's ports in its order,
 // then one virtual port of our own that other programs can connect to.
 // VELLUMTIDE_MIDI_API=alsa|jack chooses the host's MIDI system (none: our own devices
 // only); otherwise JACK while a JACK server runs, else ALSA, else JACK.
+//
+// The synthesizer loads the SoundFont named by SoundFont under [Platform Defaults] in
+// VELL.INI (default /usr/share/sounds/sf2/default-GM.sf2) and sounds through the audio
+// output VELLUMTIDE_AUDIO names (pulseaudio, pipewire, alsa, jack, file:PATH.wav for a
+// WAV file played into in real time, none), else JACK while a JACK server runs, else
+// PipeWire or PulseAudio while a server runs, else ALSA. When it cannot sound it stays
+// listed and midiOutOpen answers MIDIERR_NOSOUNDFONT or MIDIERR_NOAUDIO.
 UINT midiOutGetNumDevs();
 // `device` may also be an open output handle.
 UINT midiOutGetDevCaps(UINT device, MIDIOUTCAPS* caps, UINT size);
@@ -117,6 +132,31 @@ UINT midiInStop(HMIDIIN in);
 UINT midiInClose(HMIDIIN in);
 UINT midiInGetErrorText(UINT error, LPSTR text, UINT size);
 UINT midiOutGetErrorText(UINT error, LPSTR text, UINT size);
+
+// ---- Offline rendering ----------------------------------------------------------
+
+// A rendering writes what the built-in synthesizer plays into a 16-bit stereo WAV file,
+// faster than real time. While it is open, periodic timers set from then on run on a
+// simulated clock that only audioRenderAdvance moves, and the synthesizer, opened then,
+// sounds into the file: each millisecond of the clock is followed by exactly one
+// millisecond of sound, so the file holds what live playback sounds like. One rendering
+// at a time, driven from one thread.
+//
+// `soundFont` null takes the setting. Answers MMSYSERR_NOERROR and the synthesizer's
+// device number; MMSYSERR_ALLOCATED while a rendering is open; MMSYSERR_INVALPARAM for a
+// rate outside 8000 to 96000; MIDIERR_NOSOUNDFONT when the SoundFont cannot be loaded;
+// MMIOERR_CANNOTWRITE when the file cannot be made.
+UINT audioRenderOpen(LPCSTR wavPath, UINT sampleRate, LPCSTR soundFont, UINT* synthDevice);
+// One millisecond: the timer callbacks due, then the sound. MMIOERR_CANNOTWRITE once the
+// file cannot take more.
+UINT audioRenderAdvance();
+// TRUE while no note sounds and the last millisecond was silent.
+BOOL audioRenderSilent();
+// keep TRUE completes the file and renames it into place; FALSE removes what was written.
+// MMIOERR_CANNOTWRITE (the file is removed) when it could not be completed.
+UINT audioRenderClose(BOOL keep);
+// Why the last rendering could not open, write or complete its file, for the user.
+UINT audioRenderGetErrorText(LPSTR text, UINT size);
 
 // ---- Periodic timer -------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/mmsystem.h"
+#include "platform/timer_internal.h"
 
 namespace {
 
@@ -26,12 +27,16 @@ struct TimerSlot {
     DWORD_PTR data = 0;
     UINT delay = 1;
     UINT flags = 0;
+    // On the simulated clock: no thread; milliseconds since the last callback.
+    bool simulated = false;
+    UINT elapsed = 0;
 };
 
 TimerSlot slots[kTimerSlots];
 std::mutex tableLock;  // never taken by a timer thread
 unsigned generation = 0;
 thread_local UINT currentTimer = 0;
+std::atomic<bool> simulatedClock{false};
 
 std::int64_t Nanoseconds(const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -84,7 +89,7 @@ void RunTimer(TimerSlot* slot, UINT id) {
 void ReapFinished() {
     for (TimerSlot& s : slots) {
         if (s.id != 0 && s.done.load(std::memory_order_acquire)) {
-            s.thread.join();
+            if (s.thread.joinable()) s.thread.join();
             s.id = 0;
         }
     }
@@ -116,6 +121,9 @@ UINT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWOR
         s.data = data;
         s.delay = delay;
         s.flags = flags;
+        s.simulated = simulatedClock.load(std::memory_order_acquire);
+        s.elapsed = 0;
+        if (s.simulated) return s.id;
         try {
             s.thread = std::thread(RunTimer, &s, s.id);
         } catch (...) {
@@ -140,7 +148,44 @@ UINT timeKillEvent(UINT timer) {
     TimerSlot& s = slots[i];
     if (s.id != timer) return TIMERR_NOCANDO;
     s.killed.store(true, std::memory_order_release);
-    s.thread.join();
+    if (s.thread.joinable()) s.thread.join();
     s.id = 0;
     return TIMERR_NOERROR;
 }
+
+namespace vell::timer {
+
+void BeginSimulatedClock() {
+    simulatedClock.store(true, std::memory_order_release);
+}
+
+void EndSimulatedClock() {
+    std::lock_guard<std::mutex> lock(tableLock);
+    simulatedClock.store(false, std::memory_order_release);
+    for (TimerSlot& s : slots)
+        if (s.id != 0 && s.simulated) s.id = 0;
+}
+
+void AdvanceSimulatedClock() {
+    for (TimerSlot& s : slots) {
+        UINT id;
+        {
+            std::lock_guard<std::mutex> lock(tableLock);
+            id = s.id;
+            if (id == 0 || !s.simulated || s.killed.load(std::memory_order_acquire)) continue;
+            if (++s.elapsed < s.delay) continue;
+            s.elapsed = 0;
+        }
+        // Called without the lock, as from a thread of its own: it may end its timer.
+        const UINT outer = currentTimer;
+        currentTimer = id;
+        s.callback(id, 0, s.data, 0, 0);
+        currentTimer = outer;
+        std::lock_guard<std::mutex> lock(tableLock);
+        if (s.id != id) continue;
+        if (!(s.flags & TIME_PERIODIC)) s.killed.store(true, std::memory_order_release);
+        if (s.killed.load(std::memory_order_acquire)) s.done.store(true, std::memory_order_release);
+    }
+}
+
+}  // namespace vell::timer

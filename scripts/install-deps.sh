@@ -7,7 +7,8 @@ packages=(
     cmake ninja-build g++ pkg-config make clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev librtmidi-dev fonts-liberation2
-    jackd2 xvfb xdotool midicsv csound
+    libfluidsynth-dev fluid-soundfont-gm fluidsynth sox
+    jackd2 libjack-jackd2-dev xvfb xdotool midicsv csound
     libx11-dev libpng-dev
     libpugixml-dev libzip-dev libxml2-utils musescore3 lilypond
 )

@@ -137,21 +137,26 @@ protected:
 };
 
 TEST_F(DeviceListTest, OurOwnDevicesComeFirstWithTheirNames) {
-    ASSERT_EQ(midiOutGetNumDevs(), 1u);
+    ASSERT_EQ(midiOutGetNumDevs(), 2u);
     ASSERT_EQ(midiInGetNumDevs(), 1u);
     MIDIOUTCAPS out{};
     ASSERT_EQ(midiOutGetDevCaps(0, &out, sizeof out), MMSYSERR_NOERROR);
     EXPECT_STREQ(out.szPname, "Vellumtide capture");
     EXPECT_EQ(out.wTechnology, MOD_MIDIPORT);
+    ASSERT_EQ(midiOutGetDevCaps(1, &out, sizeof out), MMSYSERR_NOERROR);
+    EXPECT_STREQ(out.szPname, "Vellumtide Synth (General MIDI)");
     MIDIINCAPS in{};
     ASSERT_EQ(midiInGetDevCaps(0, &in, sizeof in), MMSYSERR_NOERROR);
     EXPECT_STREQ(in.szPname, "Vellumtide script");
-    EXPECT_EQ(midiOutGetDevCaps(1, &out, sizeof out), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(midiOutGetDevCaps(2, &out, sizeof out), MMSYSERR_BADDEVICEID);
     EXPECT_EQ(midiInGetDevCaps(1, &in, sizeof in), MMSYSERR_BADDEVICEID);
 
+    // The synthesizer is always there: without the capture it is the first output.
     unsetenv("VELLUMTIDE_MIDI_CAPTURE");
     unsetenv("VELLUMTIDE_MIDI_SCRIPT");
-    EXPECT_EQ(midiOutGetNumDevs(), 0u);
+    EXPECT_EQ(midiOutGetNumDevs(), 1u);
+    ASSERT_EQ(midiOutGetDevCaps(0, &out, sizeof out), MMSYSERR_NOERROR);
+    EXPECT_STREQ(out.szPname, "Vellumtide Synth (General MIDI)");
     EXPECT_EQ(midiInGetNumDevs(), 0u);
 }
 

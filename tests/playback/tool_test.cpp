@@ -55,10 +55,15 @@ protected:
 };
 
 TEST_F(ToolTest, DevicesListsOurOwnDevicesWithTheirNumbers) {
+    MIDIOUTCAPS synth{};  // its version is FluidSynth's
+    ASSERT_EQ(midiOutGetDevCaps(1, &synth, sizeof synth), MMSYSERR_NOERROR);
+    char synthLine[80];
+    std::snprintf(synthLine, sizeof synthLine, "   1  %s  (version %d.%d)\n", synth.szPname,
+                  synth.vDriverVersion >> 8, synth.vDriverVersion & 0xFF);
     ASSERT_EQ(Run("devices"), 0);
-    EXPECT_EQ(Output(),
-              "output devices: 1\n   0  Vellumtide capture  (version 1.0)\n"
-              "input devices: 1\n   0  Vellumtide script  (version 1.0)\n");
+    EXPECT_EQ(Output(), "output devices: 2\n   0  Vellumtide capture  (version 1.0)\n" +
+                            std::string(synthLine) +
+                            "input devices: 1\n   0  Vellumtide script  (version 1.0)\n");
 }
 
 TEST_F(ToolTest, PlayPlaysTheExtentAndWaitsForTheEnd) {

@@ -18,5 +18,6 @@ int CommandFormat(const Args& args);
 int CommandConvert(const Args& args);
 int CommandRender(const Args& args);
 int CommandCsound(const Args& args);
+int CommandRenderAudio(const Args& args);
 
 }  // namespace vell::tool

@@ -37,6 +37,9 @@ const Command commands[] = {
      "as the staff view does"},
     {"csound", CommandCsound,
      "csound IN.mid OUT.sco   write the CSound score the sequencer's Generate CSound makes"},
+    {"render-audio", CommandRenderAudio,
+     "render-audio IN.mid OUT.wav [--sample-rate 48000] [--soundfont F]   play a MIDI file into "
+     "the built-in synthesizer, faster than real time, and save the sound"},
 };
 
 void PrintUsage() {
