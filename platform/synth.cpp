@@ -201,15 +201,18 @@ namespace {
 // deadlines, as a sound card takes them, so playback into it keeps real time.
 class FileOutput {
 public:
-    bool Start(Synth* synth, const std::string& path, unsigned sampleRate, std::string& error) {
-        if (!writer_.Open(path, sampleRate, error)) return false;
-        synth_ = synth;
+    // Makes the file first, so that a file that cannot be made is refused before the
+    // SoundFont is loaded.
+    bool Open(const std::string& path, unsigned sampleRate, std::string& error) {
         sampleRate_ = sampleRate;
+        return writer_.Open(path, sampleRate, error);
+    }
+    // The file's time starts now.
+    bool Begin(Synth* synth) {
+        synth_ = synth;
         try {
             thread_ = std::thread(&FileOutput::Run, this);
         } catch (...) {
-            writer_.Discard();
-            error = "no thread for the file output";
             return false;
         }
         return true;
@@ -362,14 +365,15 @@ void ApplyFixedSettings(fluid_settings_t* settings, unsigned sampleRate) {
     fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
 }
 
-// Starts the live output; the synthesizer renders silence until it is ready.
+// Starts FluidSynth's live output, or makes the file of ours; the synthesizer renders
+// silence until it is ready.
 UINT StartAudio(Synth& synth) {
     const AudioPlan plan = PlanAudio(synth.settings);
     if (!plan.refusal.empty()) return Fail(MIDIERR_NOAUDIO, plan.refusal);
     if (!plan.file.empty()) {
         std::string error;
         synth.file = std::make_unique<FileOutput>();
-        if (synth.file->Start(&synth, plan.file, kLiveSampleRate, error)) return MMSYSERR_NOERROR;
+        if (synth.file->Open(plan.file, kLiveSampleRate, error)) return MMSYSERR_NOERROR;
         synth.file.reset();
         return Fail(MIDIERR_NOAUDIO, "The synthesizer " + error + ".");
     }
@@ -406,9 +410,9 @@ UINT OpenLocked(Synth** out) {
     synth->fluid = new_fluid_synth(synth->settings);
     if (!synth->fluid) return MMSYSERR_NOMEM;
     if (fluid_synth_sfload(synth->fluid, soundFont.c_str(), 1) == FLUID_FAILED)
-        return Fail(MIDIERR_NOSOUNDFONT,
-                    "The synthesizer's SoundFont cannot be read: " + soundFont);
+        return Fail(MIDIERR_NOSOUNDFONT, Unreadable(soundFont));
     synth->ready.store(true, std::memory_order_release);
+    if (synth->file && !synth->file->Begin(synth.get())) return MMSYSERR_NOMEM;
     openSynth = synth.release();
     if (offline) offlineSynth.store(openSynth, std::memory_order_release);
     *out = openSynth;

@@ -133,6 +133,7 @@ int CommandRenderAudio(const Args& args) {
         std::fprintf(stderr, "vellumtide render-audio: cannot read %s\n", options.input.c_str());
         return 1;
     }
+    transport::CatchInterrupt();
     UINT synth = 0;
     const UINT opened =
         audioRenderOpen(options.output.c_str(), options.sampleRate,
@@ -146,7 +147,6 @@ int CommandRenderAudio(const Args& args) {
         audioRenderClose(FALSE);
         return 1;
     }
-    transport::CatchInterrupt();
     PlayInfo* info =
         Midi_SeqPlayFile(device, &song.header, song.tracks.empty() ? nullptr : song.tracks.data(),
                          -1, -1, 0, nullptr, 0);
