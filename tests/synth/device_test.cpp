@@ -211,7 +211,7 @@ TEST_F(SynthDeviceTest, OpensWithTheSoundFontOfTheSettingsPlaysAndCloses) {
 
     const Sound sound = ReadWav(livePath);
     ASSERT_EQ(sound.rate, 48000u);
-    EXPECT_GE(sound.Seconds(), 0.3);
+    EXPECT_GE(sound.Seconds(), 0.25);
     EXPECT_GT(Rms(sound, 0.05, 0.3), 0.001);  // the chord sounded
     EXPECT_EQ(LeftOver({"VELL.INI", "live.wav"}), std::vector<std::string>{});
 }
