@@ -8,8 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/testing.h"
-#include "platform/user.h"
+#include "fuzz/quiet_message_boxes.h"
 
 namespace {
 
@@ -28,12 +27,7 @@ std::vector<std::vector<std::uint8_t>> Records(ListNode* list) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vell::sequencer;
-    static const bool quiet = [] {
-        vell::testing::SetMessageBoxHook(
-            [](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
-        return true;
-    }();
-    (void)quiet;
+    QuietMessageBoxes();
     // The song's division from the last two bytes, so rescaling is reached too.
     int division = 480;
     if (size >= 6) {

@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/quiet_message_boxes.h"
 #include "midi/track.h"
-#include "platform/testing.h"
-#include "platform/user.h"
 
 namespace {
 
@@ -42,12 +41,7 @@ ListNode* Note(std::int32_t time) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vell::sequencer;
-    static const bool quiet = [] {
-        vell::testing::SetMessageBoxHook(
-            [](HWND, const std::string&, const std::string&, UINT) { return IDOK; });
-        return true;
-    }();
-    (void)quiet;
+    QuietMessageBoxes();
     static const std::string in = "/tmp/fuzz-plb-in-" + std::to_string(getpid()) + ".plb";
     static const std::string out = "/tmp/fuzz-plb-out-" + std::to_string(getpid()) + ".plb";
     FILE* f = std::fopen(in.c_str(), "wb");

@@ -28,6 +28,35 @@ const char* KeyName(int sharpsOrFlats, int mode) {
     return (mode == 1 ? kMinorKeys : kMajorKeys)[sharpsOrFlats + 7];
 }
 
+const char* MetaEventLabel(std::uint8_t type) {
+    switch (type) {
+        case 0x00:
+            return "Sequence Number:";
+        case 0x01:
+            return "Text Event:";
+        case 0x02:
+            return "Copyright Notice:";
+        case 0x03:
+            return "Track Name:";
+        case 0x04:
+            return "Instrument Name:";
+        case 0x05:
+            return "Lyric:";
+        case 0x06:
+            return "Text Marker:";
+        case 0x07:
+            return "Cue Point:";
+        case META_END_OF_TRACK:
+            return "End of Track.";
+        case META_SMPTE_OFFSET:
+            return "Set SMPTE Offset:";
+        case META_SEQUENCER_SPECIFIC:
+            return "Sequencer Specific Event:";
+        default:
+            return nullptr;
+    }
+}
+
 std::uint8_t MetaByte(const MidiEvent* event, int index) {
     if (!event || event->status != MIDI_META || index < 0 || index >= event->length) return 0;
     return event->data[index];

@@ -23,6 +23,11 @@ std::string KeySignatureText(const MidiEvent* event);
 // more has no int power and is shown as it stands ("4/2^40").
 std::string TimeSignatureText(const MidiEvent* event);
 
+// The label of a meta type that has one of its own ("Sequence Number:", "Text Event:",
+// ... "End of Track.", "Set SMPTE Offset:", "Sequencer Specific Event:"); null for tempo,
+// time and key signatures (whose text carries their values) and for unknown types.
+const char* MetaEventLabel(std::uint8_t type);
+
 // Data byte `index` of a meta event, or 0 past its stored length.
 std::uint8_t MetaByte(const MidiEvent* event, int index);
 
