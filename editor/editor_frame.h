@@ -30,6 +30,7 @@ constexpr WORD CMD_PLAY_MIDI = 702;
 constexpr WORD CMD_IMPORT_MIDI = 703;
 constexpr WORD CMD_EXPORT_MIDI = 704;
 constexpr WORD CMD_PREFERENCES = 705;
+constexpr WORD CMD_EXPORT_MUSICXML = 706;
 constexpr WORD CMD_ABOUT = 901;
 constexpr WORD CMD_CASCADE = 1001;
 constexpr WORD CMD_TILE = 1002;
@@ -56,8 +57,8 @@ constexpr int EDITOR_FRAME_WIDTH = 680;
 constexpr int EDITOR_FRAME_CLIENT_HEIGHT = 540;
 constexpr const char* EDITOR_TITLE = "Vellumtide Editor for Windows 1.0 (alpha)";
 
-// The 69 entries, ended by identifier 0.
-constexpr int EDITOR_COMMAND_COUNT = 71;
+// The entries, ended by identifier 0.
+constexpr int EDITOR_COMMAND_COUNT = 72;
 extern const winlib::CommandEnableEntry EDITOR_COMMAND_TABLE[EDITOR_COMMAND_COUNT + 1];
 
 // "Notate": a MIDI file the sequencer hands over becomes a new score.

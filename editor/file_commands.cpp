@@ -14,6 +14,7 @@
 #include "editor/staff_view.h"
 #include "notation/file.h"
 #include "notation/midi_export.h"
+#include "notation/musicxml.h"
 #include "platform/user.h"
 #include "winlib/file_dialog.h"
 #include "winlib/show_message.h"
@@ -88,6 +89,8 @@ const char NOTATION_FILTER[] =
     "All Files (*.*)\0*.*\0";
 const char MIDI_FILTER[] =
     "MIDI Files (*.mid)\0*.mid\0Backup Files (*.bak)\0*.bak\0All Files (*.*)\0*.*\0";
+const char MUSICXML_FILTER[] =
+    "MusicXML Files (*.musicxml;*.xml;*.mxl)\0*.musicxml;*.xml;*.mxl\0All Files (*.*)\0*.*\0";
 
 std::string AskFileName(WindowObject* owner, bool save, const char* filter,
                         const std::string& initial) {
@@ -204,6 +207,28 @@ bool ExportViewMidi(StaffView& view) {
     return true;
 }
 
+bool ExportViewMusicXml(StaffView& view) {
+    const std::string initial = view.HasFileName() ? ReplaceExtension(view.fileName, ".musicxml")
+                                                   : std::string("noname.musicxml");
+    const std::string chosen = AskFileName(&view, true, MUSICXML_FILTER, initial);
+    if (chosen.empty()) return false;
+    // The work title is the score's name without its folder, as the view is titled.
+    const std::string title =
+        notation::TitleFromFileName(view.HasFileName() ? view.fileName : view.titleText);
+    std::string failure;
+    bool exported;
+    {
+        WaitCursor wait;
+        exported = notation::ExportScoreToMusicXml(view.score, chosen, title, &failure);
+    }
+    view.Redraw();
+    if (!exported) {
+        ShowMessage(&view, failure.c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
 bool ConfirmDiscard(StaffView& view) {
     if (!view.modified) return true;
     const std::string question = view.HasFileName() ? "Save " + view.fileName + " before closing?"
@@ -254,6 +279,9 @@ bool RunViewFileCommand(StaffView& view, WORD command) {
             return true;
         case CMD_EXPORT_MIDI:
             ExportViewMidi(view);
+            return true;
+        case CMD_EXPORT_MUSICXML:
+            ExportViewMusicXml(view);
             return true;
         default:
             return false;

@@ -40,15 +40,19 @@ bool SaveViewToName(StaffView& view, const std::string& name);
 bool SaveView(StaffView& view);    // to its file name, or through Save as
 bool SaveViewAs(StaffView& view);  // false too when the user cancels the dialog
 bool ExportViewMidi(StaffView& view);
+// Plain MusicXML, or compressed for a name ending in .mxl.
+bool ExportViewMusicXml(StaffView& view);
 // Asks about unsaved work; true when the view was destroyed.
 bool CloseView(StaffView& view);
 // The close question alone: true when the view may go (saved, or the user said No).
 bool ConfirmDiscard(StaffView& view);
 void PrintView(StaffView& view);
 
-// The file dialogs' filters: notation (with MIDI, backups, all) and MIDI (backups, all).
+// The file dialogs' filters: notation (with MIDI, backups, all), MIDI (backups, all) and
+// MusicXML (all).
 extern const char NOTATION_FILTER[];
 extern const char MIDI_FILTER[];
+extern const char MUSICXML_FILTER[];
 // Runs the open or save file dialog from `initial`; the chosen name, or "" after Cancel.
 std::string AskFileName(winlib::WindowObject* owner, bool save, const char* filter,
                         const std::string& initial);

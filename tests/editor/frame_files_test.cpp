@@ -356,6 +356,34 @@ TEST_F(FrameTest, ExportMidiProposesTheNameWritesTheFileAndReportsAFailure) {
     EXPECT_EQ(Boxes()[1].caption, "Error");
 }
 
+TEST_F(FrameTest, ExportMusicXmlProposesTheNameWritesEitherFormAndReportsAFailure) {
+    Start();
+    StaffView* view = NewScore(2);
+    fileAnswers.push_back(root + "/out.musicxml");
+    Command(CMD_EXPORT_MUSICXML);
+    ASSERT_EQ(fileDialogs.size(), 1u);
+    EXPECT_EQ(fileDialogs[0].title, "Save File as");
+    EXPECT_EQ(fileDialogs[0].initialName, "noname.musicxml");
+    ASSERT_EQ(fileDialogs[0].filters.size(), 2u);
+    EXPECT_EQ(fileDialogs[0].filters[0].second, "*.musicxml;*.xml;*.mxl");
+    const std::string text = ReadFile(root + "/out.musicxml");
+    EXPECT_NE(text.find("<score-partwise version=\"4.0\">"), std::string::npos);
+    EXPECT_NE(text.find("<work-title>Composition</work-title>"), std::string::npos);
+    EXPECT_TRUE(Boxes().empty());
+
+    ASSERT_TRUE(SaveViewToName(*view, root + "/piece.v1.vlm"));
+    fileAnswers.push_back(root + "/piece.mxl");
+    Command(CMD_EXPORT_MUSICXML);
+    EXPECT_EQ(fileDialogs.back().initialName, root + "/piece.v1.musicxml");
+    EXPECT_TRUE(StartsWith(ReadFile(root + "/piece.mxl"), "PK"));
+
+    fileAnswers.push_back(std::string("/proc/vell-out.musicxml"));
+    Command(CMD_EXPORT_MUSICXML);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "Sorry, I can't open `/proc/vell-out.musicxml' for writing.");
+    EXPECT_EQ(Boxes()[0].caption, "Error");
+}
+
 TEST_F(FrameTest, DroppedFilesAreOpenedEachByName) {
     Start();
     StaffView* made = NewScore(3);

@@ -10,7 +10,7 @@ using namespace vell::winlib;
 
 namespace {
 
-const UINT kGreyedWithoutScore[] = {103, 105, 106, 107, 701, 702, 704};
+const UINT kGreyedWithoutScore[] = {103, 105, 106, 107, 701, 702, 704, 706};
 const UINT kEnabledWithoutScore[] = {101, 102, 108, 703, 705, 901};
 
 std::string IniPath(const std::string& root) {
