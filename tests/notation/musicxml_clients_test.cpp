@@ -124,7 +124,7 @@ TEST_F(MusicXmlClientsTest, LilyPondsMusicXmlReaderOpensEveryExportOfTheExamples
     for (const std::string& f : files) list += f + '\n';
     std::ofstream(Path("files.txt")) << list;
     // One file a run, four at a time; a failure names its file.
-    const CommandRun run =
+    const ToolRun run =
         RunCommand(Isolated() + "xargs -d '\\n' -P 4 -I F sh -c 'musicxml2ly -o \"F.ly\" \"F\" " +
                    ">/dev/null 2>&1 || echo \"failed: F\"' < " + Quote(Path("files.txt")));
     EXPECT_EQ(run.output.find("failed:"), std::string::npos) << run.output;
@@ -180,7 +180,7 @@ TEST_F(MusicXmlClientsTest, MuseScoreOpensTheExamplesAndPlaysTheNotesOfOurOwnMid
             << Path(names[i] + ".musescore.mid") << "\"}";
     job << "]";
     job.close();
-    const CommandRun run =
+    const ToolRun run =
         RunCommand(Isolated() + "QT_QPA_PLATFORM=offscreen mscore3 -j " + Quote(Path("job.json")));
     ASSERT_EQ(run.status, 0) << run.output;
 

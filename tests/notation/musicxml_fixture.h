@@ -37,21 +37,6 @@ inline std::string FindProgram(const std::string& name) {
     return {};
 }
 
-struct CommandRun {
-    int status;
-    std::string output;
-};
-
-inline CommandRun RunCommand(const std::string& command) {
-    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 inline std::string Quote(const std::string& word) {
     std::string out = "'";
     for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -74,7 +59,7 @@ inline ::testing::AssertionResult ValidMusicXml(const std::vector<std::string>& 
                           " xmllint --noout --nonet --schema " +
                           Quote(SchemaDir() + "/musicxml.xsd");
     for (const std::string& f : files) command += " " + Quote(f);
-    const CommandRun run = RunCommand(command);
+    const ToolRun run = RunCommand(command);
     if (run.status == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << run.output;
 }

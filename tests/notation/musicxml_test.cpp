@@ -374,7 +374,7 @@ TEST_F(MusicXmlTest, AFailedExportSaysWhyAndLeavesTheOldFileAlone) {
     EXPECT_EQ(ReadWhole(Path("old.xml")), MusicXmlText(score, "x"));
     DestroyScore(score, true);
     // Nothing is left beside the target.
-    const CommandRun list = RunCommand("ls -A " + Quote(dir));
+    const ToolRun list = RunCommand("ls -A " + Quote(dir));
     EXPECT_EQ(list.output, "old.xml\n");
 }
 

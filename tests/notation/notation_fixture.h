@@ -139,14 +139,18 @@ struct ToolRun {
     std::string output;
 };
 
-// Runs the command-line tool with its error stream joined to its output.
-inline ToolRun RunTool(const std::string& arguments) {
-    const std::string command = std::string(VELL_BIN_DIR) + "/vellumtide " + arguments + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
+// Runs a shell command with its error stream joined to its output.
+inline ToolRun RunCommand(const std::string& command) {
+    std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     std::string output;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         output.append(buffer, n);
     const int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// Runs the command-line tool.
+inline ToolRun RunTool(const std::string& arguments) {
+    return RunCommand(std::string(VELL_BIN_DIR) + "/vellumtide " + arguments);
 }
