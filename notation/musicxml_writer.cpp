@@ -37,7 +37,7 @@ private:
 };
 
 void Print(pugi::xml_node node, pugi::xml_writer& out, unsigned depth) {
-    node.print(out, "  ", pugi::format_indent, pugi::encoding_utf8, depth);
+    node.print(out, "\t", pugi::format_indent, pugi::encoding_utf8, depth);
 }
 
 void PutText(pugi::xml_writer& out, const char* text) {
@@ -627,9 +627,9 @@ void WriteMusicXml(Score* score, const std::string& title, MusicXmlSink& sink) {
     PutText(out, PROLOGUE);
     WriteHeader(score, title, out);
     for (int s = 0; s < score->staveCount; ++s) {
-        PutText(out, ("  <part id=\"" + PartId(s) + "\">\n").c_str());
+        PutText(out, ("\t<part id=\"" + PartId(s) + "\">\n").c_str());
         PartWriter(score, s, unit, measures, out).Write();
-        PutText(out, "  </part>\n");
+        PutText(out, "\t</part>\n");
     }
     PutText(out, "</score-partwise>\n");
     // As after saving: split parts rejoined, the bars formed again when next needed.
