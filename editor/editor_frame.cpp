@@ -12,6 +12,7 @@
 #include "editor/palette.h"
 #include "editor/sequencer_link.h"
 #include "editor/staff_view.h"
+#include "link/request_file.h"
 #include "notation/file.h"
 #include "notation/midi_import.h"
 #include "platform/shell.h"
@@ -68,11 +69,9 @@ void NotateService::ProcessRequest(const char* data, DWORD length) {
     if (path.empty()) return;
     frame->ImportMidi(path);
     // The request names the file to delete; a peer must not make us delete anything else.
-    if (IsOwnTemporaryMidiFile(path))
-        std::remove(path.c_str());
-    else
-        std::fprintf(stderr, "Notate: not deleting `%s': not a temporary MIDI file of ours\n",
-                     path.c_str());
+    vell::link::DeleteRequestFile(path, frame->settings && frame->settings->seqDirShared
+                                            ? frame->settings->seqDir
+                                            : std::string());
     frame->Show(SW_RESTORE);
 }
 

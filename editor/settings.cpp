@@ -15,8 +15,9 @@ EditorSettings ReadEditorSettings() {
     const bool existed = FileExists(path.c_str());
     EditorSettings settings;
     const std::string here = GetCurrentDirectoryPath();
-    settings.seqDir =
-        GetPrivateProfileString(SETTINGS_COMMON, "SeqDir", here.c_str(), path.c_str());
+    settings.seqDir = GetPrivateProfileString(SETTINGS_COMMON, "SeqDir", "", path.c_str());
+    settings.seqDirShared = !settings.seqDir.empty();
+    if (!settings.seqDirShared) settings.seqDir = here;
     settings.sequencerExe = GetPrivateProfileString(SETTINGS_COMMON, "SequencerExe",
                                                     DEFAULT_SEQUENCER_EXE, path.c_str());
     settings.showToolBar =

@@ -12,6 +12,8 @@ constexpr const char* DEFAULT_SEQUENCER_EXE = "vellseq";
 
 struct EditorSettings {
     std::string seqDir;  // default: the current directory at start
+    // "Common Defaults" names SeqDir itself, so the editor and the sequencer share it.
+    bool seqDirShared = false;
     std::string sequencerExe = DEFAULT_SEQUENCER_EXE;
     int showToolBar = 1;
     int saveSettings = 1;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editor/file_commands.h"
-#include "editor/sequencer_link.h"
+#include "link/request_file.h"
 
 using namespace vell::editor;
 using namespace vell::notation;
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     path = path.substr(0, path.find('\0'));
     const std::string name = FinalComponent(path);
     if (name.find('/') != std::string::npos) std::abort();
-    if (IsOwnTemporaryMidiFile(path) && !LooksTemporary(name)) std::abort();
+    if (vell::link::MayDeleteRequestFile(path, "") && !LooksTemporary(name)) std::abort();
     const std::string backup = BackupName(path);
     // Only the final component changes.
     if (backup.compare(0, path.size() - name.size(), path, 0, path.size() - name.size()) != 0)

@@ -122,16 +122,15 @@ void SendDueEvents(PlayInfo* info, std::int32_t now) {
 }
 
 // Timer thread: ends the playback for good; the record is not touched once the
-// final state is set, because the program may free it from then on.
+// final state is set. "Finished" is posted before that state, so a program that sees
+// the playback stopped knows the message, if any, is already on its way; one that frees
+// the record on the message waits for this thread in Midi_SeqDeletePlayInfo.
 void Finish(PlayInfo* info, UINT timer, std::int16_t state) {
     timeKillEvent(timer);
     if (state == PLAY_FINISHING) {
         Midi_SeqAllNotesOff(info);
-        const HWND window = info->window;
-        const UINT message = finishedMessage.load(std::memory_order_relaxed);
-        info->state.store(PLAY_STOPPED, std::memory_order_release);
-        PostMessage(window, message, 0, reinterpret_cast<LPARAM>(info));
-        return;
+        PostMessage(info->window, finishedMessage.load(std::memory_order_relaxed), 0,
+                    reinterpret_cast<LPARAM>(info));
     }
     info->state.store(PLAY_STOPPED, std::memory_order_release);
 }

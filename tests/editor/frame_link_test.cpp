@@ -7,6 +7,7 @@
 
 #include "editor/file_commands.h"
 #include "editor/sequencer_link.h"
+#include "link/request_file.h"
 #include "tests/editor/frame_fixture.h"
 
 using namespace vell::editor;
@@ -40,15 +41,15 @@ TEST_F(FrameTest, TemporaryNamesAreCreatedExclusivelyAndATakenNameIsSkipped) {
     std::filesystem::create_directory(dir);
     const std::string taken = dir + "/tmp" + std::to_string(NextDraw(42)) + ".mid";
     WriteFile(taken, "someone else's");
-    const std::string made = CreateTemporaryMidiFile(dir);
+    const std::string made = vell::link::CreateRequestFile(dir);
     ASSERT_FALSE(made.empty());
     EXPECT_NE(made, taken);
     EXPECT_EQ(ReadFile(taken), "someone else's");
     EXPECT_TRUE(Exists(made));
-    EXPECT_TRUE(IsOwnTemporaryMidiFile(made)) << made;
+    EXPECT_TRUE(vell::link::MayDeleteRequestFile(made, "")) << made;
     EXPECT_EQ(made.rfind(dir + "/tmp", 0), 0u);
 
-    EXPECT_EQ(CreateTemporaryMidiFile(root + "/no/such/dir"), "");
+    EXPECT_EQ(vell::link::CreateRequestFile(root + "/no/such/dir"), "");
 }
 
 TEST_F(FrameTest, OnlyOurOwnRegularTemporaryFilesMayBeDeletedForAPeer) {
@@ -71,12 +72,12 @@ TEST_F(FrameTest, OnlyOurOwnRegularTemporaryFilesMayBeDeletedForAPeer) {
         {"tmp2.mid", false}, {"tmp4.mid", false},  // absent
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsOwnTemporaryMidiFile(root + "/" + c.name), c.deletable) << c.name;
+        EXPECT_EQ(vell::link::MayDeleteRequestFile(root + "/" + c.name, ""), c.deletable) << c.name;
     // Owned by another user; only root can give a file away to show it.
     if (getuid() == 0) {
         WriteFile(root + "/tmp5.mid", "x");
         ASSERT_EQ(chown((root + "/tmp5.mid").c_str(), 65534, 65534), 0);
-        EXPECT_FALSE(IsOwnTemporaryMidiFile(root + "/tmp5.mid"));
+        EXPECT_FALSE(vell::link::MayDeleteRequestFile(root + "/tmp5.mid", ""));
     }
 }
 
@@ -109,6 +110,26 @@ TEST_F(FrameTest, NotateImportsTheFileAndDeletesOnlyATemporaryFileOfOurs) {
     EXPECT_EQ(Boxes().back().text, "File failed to load");
     EXPECT_FALSE(Exists(broken));
     EXPECT_EQ(Views().size(), 3u);
+}
+
+TEST_F(FrameTest, WithASharedSeqDirOnlyATemporaryFileInItIsDeleted) {
+    std::filesystem::create_directory(root + "/seq");
+    WriteFile(root + "/home/VELL.INI", "[Common Defaults]\nSeqDir=" + root + "/seq\n");
+    Start();
+    onDialog = [](HWND dialog, int id) {
+        if (id == 4120) vell::testing::ClickDlgItem(dialog, 10001);
+    };
+    const std::string inside = root + "/seq/tmp11.mid";
+    const std::string outside = root + "/tmp12.mid";
+    std::filesystem::copy_file(kScale, inside);
+    std::filesystem::copy_file(kScale, outside);
+    for (const std::string& path : {inside, outside}) {
+        frame->notate->ProcessRequest(path.c_str(), static_cast<DWORD>(path.size() + 1));
+        vell::testing::RunUntilIdle();
+    }
+    EXPECT_EQ(Views().size(), 2u) << "both are imported";
+    EXPECT_FALSE(Exists(inside));
+    EXPECT_TRUE(Exists(outside));
 }
 
 TEST_F(FrameTest, SequenceAndPlaySendTheTemporaryFileToTheSequencerWhichDeletesIt) {

@@ -1,0 +1,55 @@
+#include "sequencer/undo_record.h"
+
+#include "midi/track.h"
+#include "sequencer/current_piece.h"
+
+namespace vell::sequencer {
+
+UndoRecord& TheUndoRecord() {
+    static UndoRecord record;
+    return record;
+}
+
+void UndoRecord::Changed() {
+    if (onChange) onChange(IsEmpty());
+}
+
+void UndoRecord::Record(ListNode* list, ListNode* at, int track) {
+    if (saved) Midi_TrackDelete(saved);
+    saved = list;
+    position = at;
+    trackIndex = static_cast<std::int16_t>(track);
+    ThePiece().modified = true;
+    Changed();
+}
+
+int UndoRecord::Undo(ListNode** replaced) {
+    *replaced = nullptr;
+    if (!saved) return -1;
+    CurrentPiece& piece = ThePiece();
+    const int track = trackIndex;
+    if (track < 0 || track >= piece.TrackCount()) {
+        Discard();
+        return -1;
+    }
+    ListNode*& entry = piece.tracks[static_cast<std::size_t>(track)];
+    if (position) {
+        entry = LIST_First(LIST_Insert(saved, position));
+    } else {
+        *replaced = entry;
+        entry = LIST_First(saved);
+    }
+    saved = nullptr;
+    position = nullptr;
+    Changed();
+    return track;
+}
+
+void UndoRecord::Discard() {
+    if (saved) Midi_TrackDelete(saved);
+    saved = nullptr;
+    position = nullptr;
+    Changed();
+}
+
+}  // namespace vell::sequencer
