@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "platform/dialog_internal.h"
 #include "platform/gdi.h"
@@ -93,15 +92,11 @@ void StoreText(HWND h, const std::string& text) {
 
 // ---- buttons -------------------------------------------------------------------------------
 
-struct ButtonState {
+struct ButtonState : WindowPart {
     UINT check = BST_UNCHECKED;
     bool pushed = false;
     bool focused = false;
 };
-std::map<HWND, ButtonState>& Buttons() {
-    static std::map<HWND, ButtonState> buttons;
-    return buttons;
-}
 
 DWORD ButtonKind(HWND h) {
     return StyleOf(h) & 0x0F;
@@ -116,9 +111,10 @@ bool IsAutoKind(DWORD kind) {
 
 void ShowCheck(HWND h) {
     auto* button = WidgetAs<QAbstractButton>(h);
-    if (!button) return;
+    const ButtonState* state = FindPart<ButtonState>(h);
+    if (!button || !state) return;
     const QSignalBlocker block(button);
-    const UINT check = Buttons()[h].check;
+    const UINT check = state->check;
     if (auto* box = qobject_cast<QCheckBox*>(button)) {
         box->setTristate(ButtonKind(h) == BS_3STATE || ButtonKind(h) == BS_AUTO3STATE);
         box->setCheckState(check == BST_CHECKED         ? Qt::Checked
@@ -136,7 +132,7 @@ void UncheckSiblingRadios(HWND h) {
         if (c == h || !w || !w->cls || w->cls->name != "BUTTON" ||
             ButtonKind(c) != BS_AUTORADIOBUTTON)
             continue;
-        Buttons()[c].check = BST_UNCHECKED;
+        if (ButtonState* other = FindPart<ButtonState>(c)) other->check = BST_UNCHECKED;
         ShowCheck(c);
     }
 }
@@ -144,8 +140,9 @@ void UncheckSiblingRadios(HWND h) {
 // What a click does besides notifying: auto boxes change their own state.
 void ApplyClick(HWND h) {
     const DWORD kind = ButtonKind(h);
-    if (!IsAutoKind(kind)) return;
-    ButtonState& s = Buttons()[h];
+    ButtonState* state = FindPart<ButtonState>(h);
+    if (!IsAutoKind(kind) || !state) return;
+    ButtonState& s = *state;
     if (kind == BS_AUTORADIOBUTTON) {
         s.check = BST_CHECKED;
         UncheckSiblingRadios(h);
@@ -159,8 +156,9 @@ void ApplyClick(HWND h) {
 
 void DrawOwnerButton(HWND h, HDC dc, UINT action) {
     const HWND parent = GetParent(h);
-    if (!parent) return;
-    const ButtonState& s = Buttons()[h];
+    const ButtonState* state = FindPart<ButtonState>(h);
+    if (!parent || !state) return;
+    const ButtonState& s = *state;
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_BUTTON;
     dis.CtlID = static_cast<UINT>(GetDlgCtrlID(h));
@@ -186,10 +184,10 @@ void SetPushStyle(HWND h, DWORD kind) {
 
 LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     const DWORD kind = ButtonKind(h);
+    ButtonState* state = FindPart<ButtonState>(h);
+    if (!state) return DefWindowProc(h, message, wParam, lParam);
+    ButtonState& s = *state;
     switch (message) {
-        case WM_DESTROY:
-            Buttons().erase(h);
-            break;
         case WM_GETDLGCODE:
             if (kind == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
             if (kind == BS_PUSHBUTTON || kind == BS_OWNERDRAW)
@@ -198,19 +196,16 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
                 return DLGC_BUTTON | DLGC_RADIOBUTTON;
             return DLGC_BUTTON;
         case BM_GETCHECK:
-            return IsCheckKind(kind) ? Buttons()[h].check : 0;
+            return IsCheckKind(kind) ? s.check : 0;
         case BM_SETCHECK:
             if (!IsCheckKind(kind)) return 0;
-            Buttons()[h].check =
-                static_cast<UINT>(wParam) > 2 ? BST_CHECKED : static_cast<UINT>(wParam);
+            s.check = static_cast<UINT>(wParam) > 2 ? BST_CHECKED : static_cast<UINT>(wParam);
             ShowCheck(h);
             return 0;
-        case BM_GETSTATE: {
-            const ButtonState& s = Buttons()[h];
+        case BM_GETSTATE:
             return s.check | (s.pushed ? BST_PUSHED : 0) | (s.focused ? BST_FOCUS : 0);
-        }
         case BM_SETSTATE:
-            Buttons()[h].pushed = wParam != 0;
+            s.pushed = wParam != 0;
             if (kind == BS_OWNERDRAW)
                 RedrawOwnerButton(h, ODA_SELECT);
             else if (auto* b = WidgetAs<QAbstractButton>(h))
@@ -252,7 +247,6 @@ LRESULT ButtonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     if (kind == BS_OWNERDRAW) {
-        ButtonState& s = Buttons()[h];
         switch (message) {
             case WM_PAINT: {
                 PAINTSTRUCT ps;
@@ -303,7 +297,7 @@ QWidget* MakeButton(HWND h, QWidget* parent) {
     WindowRecord* w = Rec(h);
     const DWORD kind = w->style & 0x0F;
     const QString text = QString::fromUtf8(w->text.data(), static_cast<qsizetype>(w->text.size()));
-    Buttons()[h] = ButtonState{};
+    MakePart<ButtonState>(h);
     if (kind == BS_OWNERDRAW) return new ClientArea(h, parent);  // paints what WM_DRAWITEM drew
     if (kind == BS_GROUPBOX) {
         auto* box = new QGroupBox(text, parent);
@@ -1032,13 +1026,9 @@ QWidget* MakeScrollBar(HWND h, QWidget* parent) {
 }
 
 // Window scroll bars of WS_HSCROLL / WS_VSCROLL windows sit along the client's edges.
-struct WindowBars {
+struct WindowBars : WindowPart {
     QPointer<QScrollBar> bars[2];
 };
-std::map<HWND, WindowBars>& WindowBarTable() {
-    static std::map<HWND, WindowBars> table;
-    return table;
-}
 
 class EdgeKeeper : public QObject {
 public:
@@ -1053,10 +1043,11 @@ private:
 };
 
 QScrollBar* WindowBar(HWND window, int which, bool create) {
-    WindowBars& bars = WindowBarTable()[window];
-    if (bars.bars[which] || !create) return bars.bars[which];
+    if (WindowBars* made = FindPart<WindowBars>(window); made && made->bars[which])
+        return made->bars[which];
     QWidget* client = ClientWidget(window);
-    if (!client) return nullptr;
+    if (!create || !client) return nullptr;
+    WindowBars& bars = *MakePart<WindowBars>(window);
     auto* bar = new QScrollBar(which == SB_HORZ ? Qt::Horizontal : Qt::Vertical, client);
     bar->setRange(0, 0);
     bar->setTracking(false);
@@ -1074,11 +1065,11 @@ QScrollBar* WindowBar(HWND window, int which, bool create) {
 }  // namespace
 
 void PlaceWindowBars(HWND window) {
-    auto it = WindowBarTable().find(window);
+    const WindowBars* bars = FindPart<WindowBars>(window);
     QWidget* client = ClientWidget(window);
-    if (it == WindowBarTable().end() || !client) return;
-    QScrollBar* horizontal = it->second.bars[SB_HORZ];
-    QScrollBar* vertical = it->second.bars[SB_VERT];
+    if (!bars || !client) return;
+    QScrollBar* horizontal = bars->bars[SB_HORZ];
+    QScrollBar* vertical = bars->bars[SB_VERT];
     const int thick = client->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int w = client->width(), h = client->height();
     const bool both = horizontal && vertical && horizontal->isVisible() && vertical->isVisible();

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <map>
 #include <optional>
 
 #include "platform/dialog_internal.h"
@@ -21,7 +20,7 @@
 namespace vell::platform {
 namespace {
 
-struct DialogRecord {
+struct DialogRecord : WindowPart {
     DLGPROC proc = nullptr;
     LPARAM param = 0;
     bool modal = false;
@@ -35,7 +34,6 @@ struct DialogRecord {
 };
 
 struct DialogState {
-    std::map<HWND, DialogRecord> dialogs;
     DialogRecord* creating = nullptr;
     vell::testing::DialogInitHook initHook;
 };
@@ -46,8 +44,7 @@ DialogState& D() {
 }
 
 DialogRecord* FindDialog(HWND h) {
-    auto it = D().dialogs.find(h);
-    return it == D().dialogs.end() ? nullptr : &it->second;
+    return FindPart<DialogRecord>(h);
 }
 
 // The template font as this system maps faces: the old sans faces to Liberation Sans.
@@ -108,17 +105,14 @@ HWND FirstTabItem(HWND dialog) {
 LRESULT DialogWindowProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     DialogState& s = D();
     if (message == WM_NCCREATE && s.creating) {
-        s.dialogs[h] = *s.creating;
+        if (DialogRecord* made = MakePart<DialogRecord>(h)) *made = *s.creating;
         s.creating = nullptr;
     }
     DialogRecord* d = FindDialog(h);
     if (!d) return DefWindowProc(h, message, wParam, lParam);
     const DLGPROC proc = d->proc;
     const LRESULT handled = proc ? proc(h, message, wParam, lParam) : 0;
-    if (message == WM_NCDESTROY) {
-        D().dialogs.erase(h);
-        return DefWindowProc(h, message, wParam, lParam);
-    }
+    if (message == WM_NCDESTROY) return DefWindowProc(h, message, wParam, lParam);
     if (message == WM_INITDIALOG) return handled;
     if (handled) return handled;
     return DefDlgProc(h, message, wParam, lParam);

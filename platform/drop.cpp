@@ -6,7 +6,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 
 #include "platform/shell.h"
 #include "platform/testing_dialogs.h"
@@ -24,7 +23,11 @@ struct DropTable {
     std::mutex mutex;
     std::map<HDROP, Drop> drops;
     HDROP next = 1;
-    std::set<HWND> accepting;
+};
+
+// A window that accepts dropped files (DragAcceptFiles).
+struct DropTarget : vell::platform::WindowPart {
+    bool accepting = false;
 };
 
 DropTable& Drops() {
@@ -42,9 +45,8 @@ HDROP NewDrop(std::vector<std::string> files, POINT point) {
 }
 
 bool Accepts(HWND window) {
-    DropTable& t = Drops();
-    std::lock_guard lock(t.mutex);
-    return t.accepting.count(window) != 0;
+    const DropTarget* target = vell::platform::FindPart<DropTarget>(window);
+    return target && target->accepting;
 }
 
 HWND AcceptingAncestor(HWND window) {
@@ -92,15 +94,9 @@ private:
 }  // namespace
 
 void DragAcceptFiles(HWND window, BOOL accept) {
-    if (!IsWindow(window)) return;
-    {
-        DropTable& t = Drops();
-        std::lock_guard lock(t.mutex);
-        if (accept)
-            t.accepting.insert(window);
-        else
-            t.accepting.erase(window);
-    }
+    DropTarget* target = vell::platform::MakePart<DropTarget>(window);
+    if (!target) return;
+    target->accepting = accept != FALSE;
     vell::platform::WindowRecord* record = vell::platform::FindWindowRecord(window);
     if (!record || !record->widget) return;
     QWidget* widget = record->widget;

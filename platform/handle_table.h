@@ -43,6 +43,10 @@ public:
         for (const auto& [h, r] : records_) f(h, *r);
     }
     std::size_t Size() const { return records_.size(); }
+    // Where the rotation goes on from (tests: a handle given out again).
+    void SetNext(HANDLE h) {
+        if (h >= first_) next_ = h;
+    }
 
 private:
     std::unordered_map<HANDLE, std::unique_ptr<T>> records_;

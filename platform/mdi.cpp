@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,8 @@ void RefreshMenu(HMENU menu);  // menu.cpp
 
 namespace {
 
-struct ClientState {
+// An MDI client's children and activation, on the client's record.
+struct ClientState : WindowPart {
     std::vector<HWND> children;  // creation order: window-list order
     std::vector<HWND> zorder;    // most recently active first
     HWND active = 0;
@@ -29,14 +29,8 @@ struct ClientState {
     bool activating = false;
 };
 
-std::map<HWND, ClientState>& Clients() {
-    static std::map<HWND, ClientState> c;
-    return c;
-}
-
 ClientState* StateOf(HWND client) {
-    auto it = Clients().find(client);
-    return it == Clients().end() ? nullptr : &it->second;
+    return FindPart<ClientState>(client);
 }
 
 QMdiArea* AreaOf(HWND client) {
@@ -69,14 +63,20 @@ protected:
 
 public:
     static void MaximisedChanged(HWND client);
+    HWND Child() const { return child_; }
 
 private:
     HWND child_;
 };
 
-std::map<HWND, QPointer<QMdiSubWindow>>& Subs() {
-    static std::map<HWND, QPointer<QMdiSubWindow>> s;
-    return s;
+// The sub-window that frames an MDI child, on the child's record.
+struct ChildFrame : WindowPart {
+    QPointer<QMdiSubWindow> sub;
+};
+
+QMdiSubWindow* SubOf(HWND child) {
+    const ChildFrame* frame = FindPart<ChildFrame>(child);
+    return frame ? frame->sub.data() : nullptr;
 }
 
 void RemoveWindowList(ClientState& s) {
@@ -140,7 +140,7 @@ void Activate(HWND client, HWND child) {
         std::erase(s->zorder, child);
         s->zorder.insert(s->zorder.begin(), child);
         if (QMdiArea* area = AreaOf(client))
-            if (QMdiSubWindow* sub = Subs()[child]) area->setActiveSubWindow(sub);
+            if (QMdiSubWindow* sub = SubOf(child)) area->setActiveSubWindow(sub);
     }
     if (previous && IsWindow(previous))
         SendMessage(previous, WM_MDIACTIVATE, 0,
@@ -220,7 +220,7 @@ void Cascade(HWND client, bool skipDisabled) {
     std::vector<HWND> ordered(list.rbegin(), list.rend());
     int i = 0;
     for (HWND c : ordered) {
-        if (QMdiSubWindow* sub = Subs()[c]) {
+        if (QMdiSubWindow* sub = SubOf(c)) {
             sub->showNormal();
             sub->setGeometry(i * step, i * step, w, h);
             sub->raise();
@@ -239,7 +239,7 @@ void Tile(HWND client, UINT how) {
     const QSize room = area->viewport()->size();
     const bool horizontal = how & MDITILE_HORIZONTAL;  // wide windows, one above another
     for (int i = 0; i < n; ++i) {
-        QMdiSubWindow* sub = Subs()[list[static_cast<std::size_t>(i)]];
+        QMdiSubWindow* sub = SubOf(list[static_cast<std::size_t>(i)]);
         if (!sub) continue;
         sub->showNormal();
         if (horizontal) {
@@ -259,7 +259,7 @@ void ArrangeIcons(HWND client) {
     const QSize room = area->viewport()->size();
     int x = 0, y = room.height();
     for (HWND c : Arrangeable(*s, false, true)) {
-        QMdiSubWindow* sub = Subs()[c];
+        QMdiSubWindow* sub = SubOf(c);
         if (!sub) continue;
         const QSize size = sub->size();
         if (x + size.width() > room.width() && x > 0) {
@@ -302,7 +302,7 @@ HWND CreateChild(HWND client, const MDICREATESTRUCT* mc) {
         if (const QIcon* icon = IconObject(w->cls ? w->cls->wc.hIcon : 0))
             sub->setWindowIcon(*icon);
         area->addSubWindow(sub);
-        Subs()[child] = sub;
+        if (ChildFrame* frame = MakePart<ChildFrame>(child)) frame->sub = sub;
         s->children.push_back(child);
         s->zorder.push_back(child);
         // a default position cascades, a default size takes most of the client
@@ -351,7 +351,7 @@ LRESULT MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE: {
             auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
-            ClientState& st = Clients()[client];
+            ClientState& st = *MakePart<ClientState>(client);
             if (cs && cs->lpCreateParams) {
                 auto* ccs = static_cast<CLIENTCREATESTRUCT*>(cs->lpCreateParams);
                 st.windowMenu = ccs->hWindowMenu;
@@ -362,7 +362,6 @@ LRESULT MdiClientProc(HWND client, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             return 0;
         case WM_NCDESTROY:
-            Clients().erase(client);
             return 0;
         case WM_MDICREATE:
             return static_cast<LRESULT>(
@@ -435,21 +434,19 @@ QWidget* CreateMdiClientWidget(HWND client, QWidget* parentWidget) {
     AttachWidget(client, area, area);
     // a click on a sub-window activates it the platform's way
     QObject::connect(area, &QMdiArea::subWindowActivated, [client](QMdiSubWindow* sub) {
-        if (!sub) return;
-        for (auto& [child, w] : Subs())
-            if (w == sub && IsWindow(client)) Activate(client, child);
+        if (auto* ours = dynamic_cast<SubWindow*>(sub); ours && IsWindow(client))
+            Activate(client, ours->Child());
     });
     return area;
 }
 
-void ForgetMdiChild(HWND child) {
-    auto it = Subs().find(child);
-    QPointer<QMdiSubWindow> sub = it == Subs().end() ? nullptr : it->second;
-    if (it != Subs().end()) Subs().erase(it);
-    for (auto& [client, s] : Clients()) {
-        std::erase(s.children, child);
-        std::erase(s.zorder, child);
-        if (s.active == child) s.active = 0;
+void ForgetMdiChild(WindowRecord& child) {
+    const ChildFrame* frame = FindPart<ChildFrame>(child);
+    QPointer<QMdiSubWindow> sub = frame ? frame->sub : nullptr;
+    if (ClientState* s = StateOf(child.mdiClient)) {
+        std::erase(s->children, child.handle);
+        std::erase(s->zorder, child.handle);
+        if (s->active == child.handle) s->active = 0;
     }
     if (sub) {
         sub->hide();
@@ -458,8 +455,7 @@ void ForgetMdiChild(HWND child) {
 }
 
 QWidget* MdiSubWindowOf(HWND child) {
-    auto it = Subs().find(child);
-    return it == Subs().end() ? nullptr : it->second.data();
+    return SubOf(child);
 }
 
 void MdiTitleChanged(HWND child) {

@@ -38,6 +38,10 @@ void InjectDoubleClick(HWND window, int x, int y, int button);
 void InjectKey(HWND window, UINT virtualKey, bool ctrl = false, bool shift = false,
                bool alt = false, const char* text = nullptr);
 
+// The next window made gets this handle when it is free, as a window made once the
+// handles have gone round does (the layer hands them out in rotation).
+void ReuseWindowHandle(HWND window);
+
 // The cursor now shown over a window (the wait cursor while one is forced), 0 = the arrow.
 HCURSOR ShownCursor(HWND window);
 

@@ -26,6 +26,7 @@
 #include "platform/handle_table.h"
 #include "platform/message_queue_internal.h"
 #include "platform/name_keys.h"
+#include "platform/testing_windows.h"
 #include "platform/window_internal.h"
 #include "platform/window_private.h"
 
@@ -663,7 +664,7 @@ void FreeRecord(HWND h) {
     if (s.active == h) s.active = 0;
     ForgetQueueState(h);
     ReleaseWindowDCs(h);
-    if (w->isMdiChild) ForgetMdiChild(h);
+    if (w->isMdiChild) ForgetMdiChild(*w);
     if (WindowRecord* p = s.windows.Find(w->parent)) std::erase(p->children, h);
     std::erase(s.order, h);
     s.windows.Remove(h);
@@ -1318,6 +1319,10 @@ HWND PointerWindow() {
     return IsWindow(S().pointer) ? S().pointer : 0;
 }
 }  // namespace vell::platform
+
+void vell::testing::ReuseWindowHandle(HWND window) {
+    S().windows.SetNext(window);
+}
 
 HWND WindowFromPoint(POINT screen) {
     if (!HaveApplication()) return 0;

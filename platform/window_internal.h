@@ -29,6 +29,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,14 @@ struct WindowClass {
     WNDCLASS wc{};
     bool system = false;
     std::function<QWidget*(HWND window, QWidget* parentWidget)> factory;  // system classes
+};
+
+// What an area of the layer keeps for one window (a button's check, a dialog's default
+// item, the window's own scroll bars, an MDI client's lists). It lives on the window's
+// record, so whatever destroys the window frees it, and a later window that gets the
+// same handle starts without it.
+struct WindowPart {
+    virtual ~WindowPart() = default;
 };
 
 struct WindowRecord {
@@ -75,6 +84,7 @@ struct WindowRecord {
     HFONT font = 0;           // from WM_SETFONT (0 = the system font)
     // outer rectangle in parent client (or screen) coordinates, and the client size
     int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::unique_ptr<WindowPart>> parts;  // one of each kind at most
 };
 
 // Creates the QApplication on first need (offscreen when no display is named and the user
@@ -83,7 +93,29 @@ QApplication* EnsureApplication();
 bool HaveApplication();
 bool IsGuiThread();
 
-WindowRecord* FindWindowRecord(HWND window);   // null for 0, stale or foreign handles
+WindowRecord* FindWindowRecord(HWND window);  // null for 0, stale or foreign handles
+
+// The window's part of kind T; null when it has none (a lookup never makes one).
+template <class T>
+T* FindPart(WindowRecord& window) {
+    for (const auto& part : window.parts)
+        if (auto* found = dynamic_cast<T*>(part.get())) return found;
+    return nullptr;
+}
+template <class T>
+T* FindPart(HWND window) {
+    WindowRecord* w = FindWindowRecord(window);
+    return w ? FindPart<T>(*w) : nullptr;
+}
+// The window's part of kind T, made when it has none yet; null for no window.
+template <class T>
+T* MakePart(HWND window) {
+    if (T* found = FindPart<T>(window)) return found;
+    WindowRecord* w = FindWindowRecord(window);
+    if (!w) return nullptr;
+    w->parts.push_back(std::make_unique<T>());
+    return static_cast<T*>(w->parts.back().get());
+}
 HWND WindowFromWidget(const QWidget* widget);  // the window a widget (or an ancestor) shows
 QWidget* ClientWidget(HWND window);
 
@@ -123,7 +155,7 @@ bool MenuCommandGreyed(HMENU menu, UINT id);  // searched in popups too
 
 // MDI (mdi.cpp).
 QWidget* CreateMdiClientWidget(HWND client, QWidget* parentWidget);
-void ForgetMdiChild(HWND child);
+void ForgetMdiChild(WindowRecord& child);  // while its record is being freed
 
 // GDI (gdi_*.cpp): brush colour for a class background (a brush or a colour index + 1).
 QColor BrushColour(HBRUSH brush, bool* ok);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/shell.h"
 #include "tests/platform/test_window.h"
 
 using namespace test_window;
@@ -109,6 +110,45 @@ TEST(Windows, DestroyWindowSendsWmDestroyToTheParentFirstThenToEachChild) {
     for (HWND h : {top, a, a1, b, owned}) EXPECT_FALSE(IsWindow(h));
     EXPECT_FALSE(DestroyWindow(top)) << "a stale handle fails safely";
     EXPECT_EQ(SendMessage(a, WM_USER, 0, 0), 0);
+}
+
+// Handles go round, so one comes back to a later window: nothing of the window that had it
+// before may stick to it, whichever part of the layer kept it.
+TEST(Windows, AHandleGivenOutAgainStartsWithoutTheStateOfTheWindowThatHadIt) {
+    RegisterRecordingClass();
+    const HWND top = MakeTopLevel();
+    const auto make = [top](HWND handle) {
+        if (handle) vell::testing::ReuseWindowHandle(handle);
+        const HWND view = MakeChild(top, 1, 0, 0, 200, 100, "TestWindow", WS_VSCROLL);
+        if (handle) vell::testing::ReuseWindowHandle(handle + 1);
+        const HWND box =
+            CreateWindow("BUTTON", "Loop", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 110, 80, 20,
+                         top, static_cast<HMENU>(2), GetModuleHandle(nullptr), nullptr);
+        return std::pair{view, box};
+    };
+    const auto [view, box] = make(0);
+    ASSERT_TRUE(view && box);
+    DragAcceptFiles(view, TRUE);
+    SetScrollRange(view, SB_VERT, 0, 50, TRUE);
+    SetScrollPos(view, SB_VERT, 30, TRUE);
+    SendMessage(box, BM_SETCHECK, BST_CHECKED, 0);
+    ASSERT_EQ(vell::testing::DropFiles(view, {"/tmp/a.vlm"}, POINT{5, 5}), view);
+    vell::testing::RunUntilIdle();
+    DestroyWindow(view);
+    DestroyWindow(box);
+
+    const auto [again, boxAgain] = make(view);
+    ASSERT_EQ(again, view) << "the hook gives the handle out again";
+    ASSERT_EQ(boxAgain, box);
+    EXPECT_EQ(vell::testing::DropFiles(again, {"/tmp/a.vlm"}, POINT{5, 5}), 0u)
+        << "drops were accepted by the window that had the handle";
+    int low = -1, high = -1;
+    EXPECT_FALSE(GetScrollRange(again, SB_VERT, &low, &high));
+    EXPECT_EQ(high, 0);
+    EXPECT_EQ(GetScrollPos(again, SB_VERT), 0);
+    EXPECT_EQ(SendMessage(boxAgain, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    DestroyWindow(top);
+    vell::testing::RunUntilIdle();
 }
 
 TEST(Windows, CloseByDefaultDestroysAndTextRoundTripsItsBytes) {
