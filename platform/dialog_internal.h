@@ -46,8 +46,7 @@ QWidget* OwnerWidget(HWND owner);
 // The top-level window that holds `window` (itself when it is one), or 0.
 HWND TopLevelOf(HWND window);
 
-// Controls (controls.cpp).
-void RegisterControlClasses();
+// Controls (controls.cpp, scroll_bar.cpp).
 void SetControlFont(HWND control, const QFont& font);
 // Selects an item of a list or combo as the user would, notifications included.
 bool UserSelectItem(HWND control, int index, bool doubleClick);
