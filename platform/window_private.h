@@ -77,12 +77,33 @@ struct CreateArgs {
     std::function<void(HWND)> placeMdiChild;  // puts the new child's widget in its sub-window
 };
 HWND CreateWindowRecord(const CreateArgs& args);
+bool IsTopLevel(const WindowRecord& window);  // neither WS_CHILD nor an MDI child
+
+// window_widgets.cpp: the widgets that show a new window (false when its class's factory
+// refused, the window then destroyed), and the widget of a destroyed one.
+bool MakeWindowWidgets(HWND window, const CreateArgs& args);
+void DeleteWidget(QWidget* widget);
+QString AsShown(const std::string& bytes);  // a window's text bytes as the user sees them
+// A top-level window disables only its own contents, never the windows it owns.
+void ApplyEnabled(WindowRecord& window);
 void PlaceWidget(WindowRecord& window);
 void ClientResized(HWND window, bool stateChange = false);
 void ClientMoved(HWND window);
 std::vector<HWND> AllWindows();  // creation order
 HWND PointerWindow();            // where the last mouse event went
-bool Offscreen();                // the offscreen platform (tests): no window system
+void NotePointerWindow(HWND window);
+
+// application.cpp. While Qt delivers an event to the layer's widgets, a destroyed window's
+// widgets are deleted later, not under Qt's feet.
+class QtEventScope {
+public:
+    QtEventScope();
+    ~QtEventScope();
+    QtEventScope(const QtEventScope&) = delete;
+    QtEventScope& operator=(const QtEventScope&) = delete;
+};
+bool InQtEvent();
+bool Offscreen();  // the offscreen platform (tests): no window system
 bool MeasuredDecorations(int* frameWidth, int* frameHeight, int* caption);
 
 // input.cpp
