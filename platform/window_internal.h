@@ -18,6 +18,8 @@
 //      SendMessage/PostMessage calls that produce the notifications.
 //   3. Keys go through the queue first (accelerators see them); a WM_KEYDOWN/WM_CHAR that
 //      reaches DefWindowProc is handed back to the Qt control by the layer.
+//   4. What the class keeps for each window is a WindowPart on the record (MakePart,
+//      FindPart), never a table keyed by handle: handles are given out again.
 //
 // Work from other (non real-time) threads that must run on the GUI thread: RunOnGuiThread
 // queues it; the message loop (GetMessage, PeekMessage, modal loops) runs it. WakeGuiThread
