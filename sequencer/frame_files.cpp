@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/csound_score.h"
 #include "midi/track.h"
 #include "platform/kernel.h"
 #include "platform/shell.h"
@@ -105,7 +106,8 @@ void SequencerFrame::OfferPatternLibrary(const std::string& path) {
     const std::string question = "Load pattern library '" + library + "'?";
     if (ShowMessage(this, question.c_str(), "Open File", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (loadPatternLibrary) loadPatternLibrary(library);
+    // Patterns stored since the last save are kept: the file's join them.
+    patterns.Load(library, patterns.modified());
 }
 
 bool SequencerFrame::SaveTo(const std::string& path) {
@@ -216,11 +218,12 @@ void SequencerFrame::GenerateCSound() {
                                     ? std::string()
                                     : ReplaceExtension(piece.fileName, ".sco");
     const std::string chosen = AskFileName(this, true, CSOUND_FILTER, initial);
-    if (chosen.empty() || !writeCSound) return;
+    if (chosen.empty()) return;
     bool written;
     {
         WaitCursor wait;
-        written = writeCSound(chosen);
+        written = midi::WriteCsoundScore(chosen.c_str(), piece.header, piece.tracks.data(),
+                                         piece.TrackCount()) == 0;
     }
     if (!written) {
         const std::string text = "Unable to open file '" + chosen + "' for writing";

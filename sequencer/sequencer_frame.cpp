@@ -10,6 +10,8 @@
 #include "platform/user.h"
 #include "sequencer/command_ids.h"
 #include "sequencer/command_tables.h"
+#include "sequencer/fragment_clipboard.h"
+#include "sequencer/patch_map.h"
 #include "sequencer/sequencer_app.h"
 #include "sequencer/sequencer_toolbar.h"
 #include "sequencer/track_list.h"
@@ -44,6 +46,11 @@ SequencerFrame::SequencerFrame(SequencerApp* program)
     requestMessage = RegisterWindowMessage("Vellumtide Sequencer Queued Request");
     releasePlayMessage = RegisterWindowMessage("Vellumtide Sequencer Release Playback");
     sequencerToolbar = new SequencerToolbar(this);
+    clipboard = new FragmentClipboard(this);
+    if (app) {
+        patchSets.Load({app->settings.seqDir, ShippedPatchSetFolder()});
+        ThePatchMap().Apply(app->settings.patchMap, patchSets);
+    }
     toolbarVisible = app && app->settings.showToolBar ? 1 : 0;
     TheUndoRecord().onChange = [this](bool empty) {
         if (!handle) return;
@@ -71,6 +78,9 @@ SequencerFrame::~SequencerFrame() {
     if (outputHandle) Midi_SeqCloseOutputDevice(outputHandle);
     outputHandle = 0;
     if (accelerators) DestroyAcceleratorTable(accelerators);
+    // The map names sets that go with the frame.
+    if (app) app->settings.patchMap = ThePatchMap().SettingNames();
+    ThePatchMap().Clear();
     TheUndoRecord().onChange = nullptr;
     if (app && app->frame == this) app->frame = nullptr;
     if (theFrame == this) theFrame = nullptr;

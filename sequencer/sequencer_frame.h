@@ -14,6 +14,8 @@
 #include "midi/record.h"
 #include "sequencer/controllers.h"
 #include "sequencer/current_piece.h"
+#include "sequencer/patch_set.h"
+#include "sequencer/pattern_library.h"
 #include "winlib/window_object.h"
 
 namespace vell::sequencer {
@@ -21,6 +23,7 @@ namespace vell::sequencer {
 class SequencerApp;
 class SequencerFrame;
 class SequencerToolbar;
+class FragmentClipboard;
 class TrackListWindow;
 
 constexpr int FRAME_WIDTH = 800;
@@ -113,10 +116,6 @@ public:
     bool CopyFragment(ListNode* first);
     ListNode* PasteFragment();
 
-    // Where the data modules plug in: loading a pattern library, writing a CSound score.
-    std::function<bool(const std::string&)> loadPatternLibrary;
-    std::function<bool(const std::string&)> writeCSound;
-
     // A view's or the frame's own table becomes the one that greys the commands.
     void UseCommandTable(winlib::CommandEnableTable table);
     void CreateTrackList();
@@ -125,6 +124,9 @@ public:
     SequencerToolbar* sequencerToolbar = nullptr;
     TrackListWindow* trackList = nullptr;
     std::vector<ControllerRow> controllers;
+    FragmentClipboard* clipboard = nullptr;
+    PatternLibrary patterns;
+    PatchSetList patchSets;
     PlayInfo* playHandle = nullptr;
     RecordInfo* recordHandle = nullptr;
     std::int16_t initialPatches[16];

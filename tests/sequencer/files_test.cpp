@@ -2,6 +2,9 @@
 // ends up in the files, including when writing fails or the user cancels.
 #include <sys/stat.h>
 
+#include "midi/csound_score.h"
+#include "midi/whole_file.h"
+#include "sequencer/pattern_library.h"
 #include "sequencer_fixture.h"
 
 using namespace seq_test;
@@ -89,13 +92,13 @@ TEST(WrittenCopy, EndOfTrackEventsInsideATrackGoAndOneEndsItAtTheLatestTime) {
 TEST_F(SequencerTest, OpenReadsEveryTrackAndOffersAPatternLibraryBesideTheFile) {
     std::filesystem::create_directories(root + "/x.y");
     WriteFile(root + "/x.y/song.mid", TwoTrackSong());
-    WriteFile(root + "/x.y/song.plb", "");
-    std::string loaded;
+    {
+        PatternLibrary library;
+        library.Store(Midi_EventCreateList(Midi_EventCreateNote(0, 0, 60, 64, 48), 0), 96, "Riff");
+        const MidiHeader song{1, 1, 96};
+        ASSERT_TRUE(library.Save(root + "/x.y/song.plb", song, false));
+    }
     Start();
-    frame->loadPatternLibrary = [&](const std::string& path) {
-        loaded = path;
-        return true;
-    };
     fileAnswers.push_back(root + "/x.y/song.mid");
     Answers({IDYES});
     Command(CMD_OPEN);
@@ -114,7 +117,7 @@ TEST_F(SequencerTest, OpenReadsEveryTrackAndOffersAPatternLibraryBesideTheFile) 
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Load pattern library '" + root + "/x.y/song.plb'?");
     EXPECT_EQ(Boxes()[0].caption, "Open File");
-    EXPECT_EQ(loaded, root + "/x.y/song.plb");
+    EXPECT_EQ(frame->patterns.Names(), std::vector<std::string>{"Riff"});
     EXPECT_EQ(app->settings.midiDir, GetCurrentDirectoryPath());
     EXPECT_NE(ThePiece().sourceFile, nullptr) << "the file stays open while the piece is loaded";
 }
@@ -396,26 +399,34 @@ TEST_F(SequencerTest, CloseDiscardsTheUndoRecordAndResetsThePlayExtents) {
     EXPECT_TRUE(ThePiece().untitled);
 }
 
-TEST_F(SequencerTest, GenerateCSoundOffersTheScoreNameAndReportsAFileItCannotWrite) {
+TEST_F(SequencerTest, GenerateCSoundWritesTheScoreAndReportsAFileItCannotWrite) {
+    WriteFile(root + "/piece.v1.mid", TwoTrackSong());
     Start();
     Command(CMD_NEW);
-    std::string written;
-    frame->writeCSound = [&](const std::string& path) {
-        written = path;
-        return path.find("/ro.sco") == std::string::npos;
-    };
-    fileAnswers.push_back(root + "/ro.sco");
+    fileAnswers.push_back(root + "/untitled.sco");
     Command(CMD_GENERATE_CSOUND);
     ASSERT_EQ(fileDialogs.size(), 1u);
     EXPECT_EQ(fileDialogs[0].initialName, "") << "untitled";
+    EXPECT_TRUE(fileDialogs[0].save);
     EXPECT_EQ(fileDialogs[0].filters,
               (std::vector<std::pair<std::string, std::string>>{
                   {"CSound Score Files (*.sco)", "*.sco"}, {"All Files (*.*)", "*.*"}}));
-    EXPECT_EQ(written, root + "/ro.sco");
-    EXPECT_TRUE(BoxShown("Unable to open file '" + root + "/ro.sco' for writing"));
-    fileAnswers.push_back(root + "/piece.v1.mid");
-    Command(CMD_SAVE_AS);
-    fileAnswers.push_back(std::nullopt);
+    Answers({IDNO});
+    Command(CMD_CLOSE);
+    OpenPiece(root + "/piece.v1.mid");
+    fileAnswers.push_back(root + "/piece.v1.sco");
     Command(CMD_GENERATE_CSOUND);
     EXPECT_EQ(fileDialogs.back().initialName, root + "/piece.v1.sco");
+    const CurrentPiece& piece = ThePiece();
+    EXPECT_EQ(ReadFile(root + "/piece.v1.sco"),
+              vell::midi::WithCrLf(
+                  vell::midi::CsoundScore(piece.header, piece.tracks.data(), piece.TrackCount())));
+    EXPECT_TRUE(Boxes().empty());
+    fileAnswers.push_back(root + "/full.sco");
+    {
+        FileSizeLimit full(4);
+        Command(CMD_GENERATE_CSOUND);
+    }
+    EXPECT_TRUE(BoxShown("Unable to open file '" + root + "/full.sco' for writing"));
+    EXPECT_FALSE(Exists(root + "/full.sco"));
 }

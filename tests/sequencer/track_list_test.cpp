@@ -401,3 +401,33 @@ TEST_F(TrackListTest, ClosingTheTrackListClosesThePieceAfterTheQuestion) {
     EXPECT_FALSE(ThePiece().Loaded());
     EXPECT_EQ(frame->trackList, nullptr);
 }
+
+TEST_F(TrackListTest, CopyCutAndPasteMoveWholeTracksThroughTheClipboard) {
+    Piece({Mixed(), TrackOf({Midi_EventCreateNote(30, 2, 40, 64, 4)})});
+    EXPECT_TRUE(Greyed(CMD_PASTE)) << "nothing copied yet";
+    Answers({});
+    Command(CMD_PASTE);
+    ASSERT_EQ(Boxes().size(), 1u) << "another program's text is no fragment";
+    EXPECT_EQ(Boxes()[0].text, "Unsupported Clipboard Format");
+    EXPECT_EQ(Boxes()[0].caption, "Error!");
+    EXPECT_EQ(ThePiece().TrackCount(), 2);
+
+    Select(0);
+    Command(CMD_COPY);
+    EXPECT_FALSE(Greyed(CMD_PASTE));
+    Command(CMD_PASTE);
+    ASSERT_EQ(ThePiece().TrackCount(), 3);
+    EXPECT_EQ(Track(2), Track(0));
+
+    // Cut takes the track away without asking; its times come back relative to its first.
+    vell::testing::ResetMessageBoxes();
+    Answers({});
+    Select(1);
+    Command(CMD_CUT);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(ThePiece().TrackCount(), 2);
+    Command(CMD_PASTE);
+    ASSERT_EQ(ThePiece().TrackCount(), 3);
+    EXPECT_EQ(Track(2), std::vector<std::string>{"0 92 40 64 4"});
+    EXPECT_TRUE(ThePiece().modified);
+}
