@@ -12,14 +12,20 @@ namespace vell::editor {
 using namespace vell::notation;
 using namespace vell::winlib;
 
+namespace {
+
+constexpr int kStaveTopGap = 20;  // top of a band that belongs to no stave
+
+}  // namespace
+
 int StaveAt(const Score* score, int y) {
-    if (y < 0 || y % STAVE_BAND < STAVE_TOP_GAP) return -1;
-    const int stave = y / STAVE_BAND;
+    if (y < 0 || y % STAVE_SPACING < kStaveTopGap) return -1;
+    const int stave = y / STAVE_SPACING;
     return std::clamp(stave, 0, std::max(0, score->staveCount - 1));
 }
 
 int PitchAt(int y, int stave, int clefIndex) {
-    int a = y - (STAVE_BAND * stave + STAFF_TOP_OFFSET);
+    int a = y - StaffTop(stave);
     int step;
     if (a >= 40) {
         a = std::min(a, 73);
@@ -37,8 +43,7 @@ int PitchAt(int y, int stave, int clefIndex) {
 }
 
 int CaretTop(int stave, int p) {
-    return STAVE_BAND * stave + 108 + (p < 0 ? 5 : 0) + (p / 2 == (p + 1) / 2 ? 4 : 0) -
-           9 * (p / 2);
+    return StaffTop(stave) + HeadTop(p);
 }
 
 int ClefDisplayOffset(int clefIndex) {
@@ -132,7 +137,7 @@ ScrollRange HorizontalRange(const Score* score) {
 }
 
 ScrollRange VerticalRange(const Score* score, int canvasHeight) {
-    return {0, std::max(0, STAVE_BAND * score->staveCount + 40 - canvasHeight)};
+    return {0, std::max(0, STAVE_SPACING * score->staveCount + 40 - canvasHeight)};
 }
 
 }  // namespace vell::editor

@@ -4,6 +4,7 @@
 
 #include "notation/drawing.h"
 #include "notation/score.h"
+#include "notation/staff_geometry.h"
 
 namespace vell::editor {
 

@@ -4,6 +4,7 @@
 
 #include "editor/staff_view.h"
 #include "notation/items.h"
+#include "notation/staff_geometry.h"
 #include "platform/user.h"
 #include "winlib/window_object.h"
 
@@ -53,10 +54,10 @@ bool TakeSelectionResetRequest() {
 }
 
 int MarkerTop(int stave) {
-    return STAVE_BAND * stave + 35;
+    return STAVE_SPACING * stave + 35;
 }
 int MarkerBottom(int stave) {
-    return STAVE_BAND * stave + 172;
+    return STAVE_SPACING * stave + 172;
 }
 
 void DrawSelectionMarkers(DrawingPrimitives* device, int stave, int x1, int x2) {

@@ -21,11 +21,6 @@ namespace vell::editor {
 class EditorFrame;
 class StaffView;
 
-// Canvas geometry, in canvas pixels with the vertical offset added.
-constexpr int STAVE_BAND = 157;       // height of one stave's band
-constexpr int STAVE_TOP_GAP = 20;     // top of a band that belongs to no stave
-constexpr int STAFF_TOP_OFFSET = 80;  // staff top line below the band's top
-
 // Navigator and bar commands.
 constexpr WORD CMD_PAGE_BACK = 1101;
 constexpr WORD CMD_BAR_BACK = 1102;

@@ -119,10 +119,6 @@ HANDLE AccidentalBitmap(int bit) {
     return 0;
 }
 
-int HeadTop(int position) {
-    return StaffPositionOffset(position) + 28;
-}
-
 void DrawAccidental(DrawingPrimitives* device, int bit, int x, int staffTop, int position) {
     const int y = staffTop + StaffPositionOffset(position) + 25 - (bit == ACCIDENTAL_FLAT ? 2 : 0);
     device->Blit(AccidentalBitmap(bit), 0, 0, ACCIDENTAL_WIDTH, ACCIDENTAL_HEIGHT, x, y);

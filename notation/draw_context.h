@@ -6,6 +6,7 @@
 
 #include "notation/drawing.h"
 #include "notation/items.h"
+#include "notation/staff_geometry.h"
 
 namespace vell::notation {
 
@@ -68,9 +69,6 @@ HANDLE FlagBitmap(int type, bool stemUp);
 HANDLE DotBitmap();
 HANDLE AccidentalBitmap(int bit);
 void InstallFlagBitmaps(HANDLE (*loadBitmap)(int resourceId));
-
-// Head top of staff position p, from the staff top.
-int HeadTop(int position);
 
 // Draws one accidental bitmap for a head whose offset is Y(position).
 void DrawAccidental(DrawingPrimitives* device, int bit, int x, int staffTop, int position);

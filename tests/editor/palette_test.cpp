@@ -232,7 +232,7 @@ TEST_F(PaletteTest, AClickInAnyViewInsertsWithThePalettesToolAndModifiers) {
     Click(1204);
 
     // Insert mode is the program's, so the view that was not active takes it too.
-    ClickCanvas(first, WM_LBUTTONDOWN, FirstBarMiddle(first), STAFF_TOP_OFFSET + 16);
+    ClickCanvas(first, WM_LBUTTONDOWN, FirstBarMiddle(first), FIRST_STAFF_TOP + 16);
     Chord* chord = FirstChord(first->score);
     ASSERT_NE(chord, nullptr);
     ASSERT_EQ(chord->voiceCount, 1);
@@ -241,7 +241,7 @@ TEST_F(PaletteTest, AClickInAnyViewInsertsWithThePalettesToolAndModifiers) {
     EXPECT_EQ(chord->duration->type, 4);
 
     Click(PALETTE_DOT);  // read at insertion time, not when the tool was chosen
-    ClickCanvas(second, WM_LBUTTONDOWN, FirstBarMiddle(second), STAFF_TOP_OFFSET + 16);
+    ClickCanvas(second, WM_LBUTTONDOWN, FirstBarMiddle(second), FIRST_STAFF_TOP + 16);
     chord = FirstChord(second->score);
     ASSERT_NE(chord, nullptr);
     EXPECT_FALSE(chord->duration->dotted);
@@ -253,15 +253,15 @@ TEST_F(PaletteTest, ARightClickOnAnyCanvasReleasesTheToolsAndKeepsTheModifiers) 
     Click(PALETTE_FLAT);
     Click(1210);
     ASSERT_TRUE(StaffView::InInsertMode());
-    ClickCanvas(view, WM_RBUTTONDOWN, FirstBarMiddle(view), STAFF_TOP_OFFSET);
+    ClickCanvas(view, WM_RBUTTONDOWN, FirstBarMiddle(view), FIRST_STAFF_TOP);
     EXPECT_TRUE(PressedTools().empty());
     EXPECT_FALSE(StaffView::InInsertMode());
     EXPECT_TRUE(palette->Pressed(PALETTE_FLAT));
 
     // Not in insert mode now: a left click selects and inserts nothing.
     const int x = FirstBarMiddle(view);
-    ClickCanvas(view, WM_LBUTTONDOWN, x, STAFF_TOP_OFFSET + 16);
-    ClickCanvas(view, WM_LBUTTONUP, x, STAFF_TOP_OFFSET + 16);
+    ClickCanvas(view, WM_LBUTTONDOWN, x, FIRST_STAFF_TOP + 16);
+    ClickCanvas(view, WM_LBUTTONUP, x, FIRST_STAFF_TOP + 16);
     EXPECT_EQ(FirstChord(view->score), nullptr);
 }
 
