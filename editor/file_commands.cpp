@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,17 +31,11 @@ namespace {
 constexpr int kPathBuffer = 4096;
 constexpr int kTemporaryTries = 100;
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // A new file beside `target`, open for writing; the caller renames or removes it.
 std::FILE* CreateTemporaryBeside(const std::string& target, std::string* temporary) {
     // A short name of its own, so a target whose name is near the limit still gets one.
-    const std::string stem = DirectoryOf(target) + "/.vellsave-";
+    const std::filesystem::path directory = std::filesystem::path(target).parent_path();
+    const std::string stem = (directory.empty() ? "." : directory.native()) + "/.vellsave-";
     static unsigned counter = 0;
     for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
         const std::string name =
@@ -103,13 +98,8 @@ std::string AskFileName(WindowObject* owner, bool save, const char* filter,
     return std::string(buffer.data());
 }
 
-std::string FinalComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool IsMidiFileName(const std::string& path) {
-    const std::string name = FinalComponent(path);
+    const std::string name = std::filesystem::path(path).filename();
     const std::size_t dot = name.find('.');
     if (dot == std::string::npos) return false;
     const std::string extension = name.substr(dot);
@@ -117,8 +107,7 @@ bool IsMidiFileName(const std::string& path) {
 }
 
 std::string ReplaceExtension(const std::string& path, const char* extension) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t start = path.size() - std::filesystem::path(path).filename().native().size();
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < start) return path + extension;
     return path.substr(0, dot) + extension;

@@ -15,8 +15,6 @@ namespace vell::editor {
 
 class StaffView;
 
-// The part of a path after its last "/".
-std::string FinalComponent(const std::string& path);
 // True when the final component's part from its first "." is exactly ".mid" or ".MID".
 bool IsMidiFileName(const std::string& path);
 // The final component's part from its last "." replaced by `extension` (appended without a dot).

@@ -2,6 +2,7 @@
 // take any bytes, and nothing outside the rule may ever count as deletable.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "editor/file_commands.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The request's text ends at its first zero byte, as the handler reads it.
     std::string path(reinterpret_cast<const char*>(data), size);
     path = path.substr(0, path.find('\0'));
-    const std::string name = FinalComponent(path);
+    const std::string name = std::filesystem::path(path).filename();
     if (name.find('/') != std::string::npos) std::abort();
     if (vell::link::MayDeleteRequestFile(path, "") && !LooksTemporary(name)) std::abort();
     const std::string backup = BackupName(path);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "midi/event.h"
 #include "midi/file.h"
@@ -25,11 +26,6 @@ void AppendEvent(ListNode** tail, MidiEvent* event) {
 
 MidiEvent* EndOfTrack(std::int32_t time) {
     return Midi_EventCreateTextEvt(META_END_OF_TRACK, time, "");
-}
-
-const char* AfterLastSlash(const char* name) {
-    const char* slash = std::strrchr(name, '/');
-    return slash ? slash + 1 : name;
 }
 
 std::int32_t TicksOf(Item* item) {
@@ -206,8 +202,10 @@ bool ExportScoreToMidi(Score* score, const char* fileName, const char* conductor
                           : FormatWithName("Sorry, I can't open `%s' for writing.", fileName));
     }
     bool written = WriteOneTrack(
-        file, BuildConductorTrack(score->staveCount > 0 ? score->staves[0] : nullptr,
-                                  conductorName ? conductorName : AfterLastSlash(fileName)));
+        file,
+        BuildConductorTrack(
+            score->staveCount > 0 ? score->staves[0] : nullptr,
+            conductorName ? conductorName : std::filesystem::path(fileName).filename().c_str()));
     for (int s = 0; s < score->staveCount; ++s) {
         RejoinStave(&score->staves[s]);
         ResetStaveFormatting(score, s);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "midi/file.h"
@@ -43,11 +44,6 @@ std::string FormatWithName(const char* format, const char* name, long number = 0
     std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
     std::snprintf(out.data(), out.size() + 1, format, name, number);
     return out;
-}
-
-const char* AfterLastSlash(const char* name) {
-    const char* slash = std::strrchr(name, '/');
-    return slash ? slash + 1 : name;
 }
 
 Score* Refuse(const std::string& message) {
@@ -393,8 +389,8 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
     QuantizeShifts shifts;
     if (askQuantization && choose) {
         shifts.position = shifts.duration = -1;
-        const std::string caption =
-            FormatWithName("Quantization for MIDI file `%s'", AfterLastSlash(fileName));
+        const std::string caption = FormatWithName(
+            "Quantization for MIDI file `%s'", std::filesystem::path(fileName).filename().c_str());
         if (!choose(caption, &shifts)) {
             Midi_FileClose(file);
             return nullptr;

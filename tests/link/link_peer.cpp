@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -99,8 +100,8 @@ public:
         const std::string path = data;
         const bool existed = access(path.c_str(), F_OK) == 0;
         std::remove(path.c_str());
-        Record(std::string(kRole) + " " + name_ + " " + path.substr(path.rfind('/') + 1) +
-               (existed ? "" : " missing"));
+        Record(std::string(kRole) + " " + name_ + " " +
+               std::filesystem::path(path).filename().native() + (existed ? "" : " missing"));
         const std::string reply = ForMe("LINK_PEER_REPLY");
         if (!reply.empty()) SendRequest(reply);
     }
