@@ -11,16 +11,14 @@ using namespace vell::winlib;
 
 namespace {
 
-constexpr int kOk = 10001;
-constexpr int kCancel = 10002;
 constexpr int kReadLength = 5;
 
 }  // namespace
 
 GoToBarDialog::GoToBarDialog(WindowObject* parentObject, int label, int highest)
     : Dialog(parentObject, DIALOG_GOTO_BAR),
-      ok(this, kOk),
-      cancel(this, kCancel),
+      ok(this, DIALOG_OK),
+      cancel(this, DIALOG_CANCEL),
       number(this, GOTO_BAR_EDIT, kReadLength),
       labelNumber(label),
       highestBar(highest) {
@@ -34,11 +32,11 @@ void GoToBarDialog::OnInit() {
 }
 
 void GoToBarDialog::OnCommand(int itemId) {
-    if (itemId == kCancel) {
-        EndModal(kCancel);
+    if (itemId == DIALOG_CANCEL) {
+        EndModal(DIALOG_CANCEL);
         return;
     }
-    if (itemId != kOk) return;
+    if (itemId != DIALOG_OK) return;
     char text[kReadLength + 1] = {};
     GetDlgItemText(handle, GOTO_BAR_EDIT, text, sizeof text);
     const int value = std::atoi(text);
@@ -51,7 +49,7 @@ void GoToBarDialog::OnCommand(int itemId) {
         return;
     }
     firstBar = value - 1;
-    EndModal(kOk);
+    EndModal(DIALOG_OK);
 }
 
 }  // namespace vell::editor

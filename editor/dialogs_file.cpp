@@ -11,8 +11,6 @@ using namespace vell::winlib;
 
 namespace {
 
-constexpr int kOk = 10001;
-constexpr int kCancel = 10002;
 constexpr int kCountReadLength = 4;
 constexpr int kSemiquaver = 4;
 
@@ -23,8 +21,8 @@ constexpr const char* kDurations[] = {"Semibreve",  "Minim",          "Crotchet"
 
 NewFileDialog::NewFileDialog(WindowObject* parentObject)
     : Dialog(parentObject, DIALOG_NEW_FILE),
-      ok(this, kOk),
-      cancel(this, kCancel),
+      ok(this, DIALOG_OK),
+      cancel(this, DIALOG_CANCEL),
       count(this, NEW_FILE_EDIT, kCountReadLength) {
     RegisterEditorResources();
 }
@@ -34,11 +32,11 @@ void NewFileDialog::OnInit() {
 }
 
 void NewFileDialog::OnCommand(int itemId) {
-    if (itemId == kCancel) {
-        EndModal(kCancel);
+    if (itemId == DIALOG_CANCEL) {
+        EndModal(DIALOG_CANCEL);
         return;
     }
-    if (itemId != kOk) return;
+    if (itemId != DIALOG_OK) return;
     char text[kCountReadLength + 1] = {};
     GetDlgItemText(handle, NEW_FILE_EDIT, text, sizeof text);
     const int value = std::atoi(text);
@@ -52,22 +50,22 @@ void NewFileDialog::OnCommand(int itemId) {
         return;
     }
     staves = value;
-    EndModal(kOk);
+    EndModal(DIALOG_OK);
 }
 
 AboutDialog::AboutDialog(WindowObject* parentObject)
-    : Dialog(parentObject, DIALOG_ABOUT), ok(this, kOk) {
+    : Dialog(parentObject, DIALOG_ABOUT), ok(this, DIALOG_OK) {
     RegisterEditorResources();
 }
 
 void AboutDialog::OnCommand(int itemId) {
-    if (itemId == kOk || itemId == kCancel) EndModal(itemId);
+    if (itemId == DIALOG_OK || itemId == DIALOG_CANCEL) EndModal(itemId);
 }
 
 QuantizeDialog::QuantizeDialog(WindowObject* parentObject, const std::string& text)
     : Dialog(parentObject, DIALOG_QUANTIZE),
-      ok(this, kOk),
-      cancel(this, kCancel),
+      ok(this, DIALOG_OK),
+      cancel(this, DIALOG_CANCEL),
       position(this, QUANTIZE_POSITION_COMBO),
       duration(this, QUANTIZE_DURATION_COMBO),
       caption(text) {
@@ -83,16 +81,16 @@ void QuantizeDialog::OnInit() {
 }
 
 void QuantizeDialog::OnCommand(int itemId) {
-    if (itemId == kCancel) {
-        EndModal(kCancel);
+    if (itemId == DIALOG_CANCEL) {
+        EndModal(DIALOG_CANCEL);
         return;
     }
-    if (itemId != kOk) return;
+    if (itemId != DIALOG_OK) return;
     positionShift =
         static_cast<int>(SendDlgItemMessage(handle, QUANTIZE_POSITION_COMBO, CB_GETCURSEL, 0, 0));
     durationShift =
         static_cast<int>(SendDlgItemMessage(handle, QUANTIZE_DURATION_COMBO, CB_GETCURSEL, 0, 0));
-    EndModal(kOk);
+    EndModal(DIALOG_OK);
 }
 
 }  // namespace vell::editor

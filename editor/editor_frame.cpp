@@ -226,7 +226,7 @@ StaffView* EditorFrame::OpenView(Score* score, const std::string& title,
 
 void EditorFrame::NewScore() {
     NewFileDialog dialog(this);
-    if (dialog.Execute() != 10001 || dialog.staves < 1 || dialog.staves > MAX_STAVES) return;
+    if (dialog.Execute() != DIALOG_OK || dialog.staves < 1 || dialog.staves > MAX_STAVES) return;
     const int n = dialog.staves;
     std::vector<ListNode*> lists(static_cast<std::size_t>(n), nullptr);
     for (int i = 0; i < n; ++i) {
@@ -271,7 +271,7 @@ void EditorFrame::ImportMidiCommand() {
 bool EditorFrame::ImportMidi(const std::string& name) {
     const auto choose = [this](const std::string& caption, QuantizeShifts* shifts) {
         QuantizeDialog dialog(this, caption);
-        if (dialog.Execute() != 10001) return false;
+        if (dialog.Execute() != DIALOG_OK) return false;
         shifts->position = dialog.positionShift;
         shifts->duration = dialog.durationShift;
         return true;

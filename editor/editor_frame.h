@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/resources/editor_resources.h"
 #include "editor/settings.h"
 #include "link/linkwork.h"
 #include "notation/score.h"
@@ -49,10 +50,6 @@ constexpr DWORD COND_NOTHING_TO_REDO = 4096;
 // Undo and Redo are greyed with the rest until a view sets the bits of its history.
 constexpr DWORD START_CONDITIONS = COND_NO_RANGE + COND_ALWAYS + COND_NO_SCORE + COND_NO_INSERTION;
 
-constexpr int EDITOR_MENU_EMPTY = 99;
-constexpr int EDITOR_MENU_SCORE = 100;
-constexpr int EDITOR_ICON = 2000;
-constexpr int EDITOR_WINDOW_MENU_POSITION = 8;
 constexpr int EDITOR_FRAME_WIDTH = 680;
 constexpr int EDITOR_FRAME_CLIENT_HEIGHT = 540;
 constexpr const char* EDITOR_TITLE = "Vellumtide Editor for Windows 1.0 (alpha)";

@@ -5,6 +5,8 @@
 #include "editor/dialog_goto_bar.h"
 #include "editor/edit_commands.h"
 #include "editor/edit_session.h"
+#include "editor/editor_frame.h"
+#include "editor/resources/editor_resources.h"
 #include "notation/screen_drawing.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
@@ -23,7 +25,6 @@ constexpr int kVerticalLineStep = 8;
 constexpr int kCaretHeight = 7;
 constexpr int kCursorNormal = 5000;
 constexpr int kCursorInsert = 5001;
-constexpr int kWindowMenuPosition = 8;
 
 DrawingContext drawingContext;
 
@@ -90,7 +91,7 @@ MessageResult StaveScrollBar::HandleMessage(const MessageRecord& msg) {
 
 StaffView::StaffView(MdiFrame* owner, Score* ownedScore, const std::string& text,
                      const std::string& name)
-    : Window(owner, text.c_str(), MAKEINTRESOURCE(100)),
+    : Window(owner, text.c_str(), MAKEINTRESOURCE(EDITOR_MENU_SCORE)),
       score(ownedScore),
       canvas(new StaffCanvas(this)),
       barScroll(this),
@@ -101,7 +102,7 @@ StaffView::StaffView(MdiFrame* owner, Score* ownedScore, const std::string& text
       titleText(text) {
     width = 600;
     height = 400;
-    windowMenuPosition = kWindowMenuPosition;
+    windowMenuPosition = EDITOR_WINDOW_MENU_POSITION;
     if (score) score->firstShownBar = -1;
 }
 
@@ -198,7 +199,7 @@ void StaffView::StepBars(int scrollCode) {
 
 void StaffView::GoToBar() {
     GoToBarDialog dialog(this, navigator->BarLabel(), barScroll.maximum + 1);
-    if (dialog.Execute() != 10001) return;
+    if (dialog.Execute() != DIALOG_OK) return;
     barScroll.SetPosition(dialog.firstBar);
     ScrollToBar(dialog.firstBar);
 }
@@ -236,7 +237,7 @@ MessageResult StaffView::HandleMessage(const MessageRecord& msg) {
             break;
         case WM_CLOSE:
             // The system menu's close asks about unsaved work, as Close does.
-            RunViewFileCommand(*this, 103);
+            RunViewFileCommand(*this, CMD_CLOSE);
             return 0;
         case WM_DESTROY:
             if (drawingContext.view == this) drawingContext = DrawingContext{};

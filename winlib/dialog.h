@@ -6,6 +6,11 @@
 
 namespace vell::winlib {
 
+// The buttons every dialog of both programs numbers alike.
+constexpr int DIALOG_OK = 10001;
+constexpr int DIALOG_CANCEL = 10002;
+constexpr int DIALOG_HELP = 10003;
+
 class Dialog : public WindowObject {
 public:
     Dialog(WindowObject* parent, int templateId);

@@ -14,8 +14,8 @@ namespace {
 const DialogItemTemplate kItems[] = {
     {"STATIC", "Bar number:", -1, 0, 8, 10, 46, 10},
     {"EDIT", "", GOTO_BAR_EDIT, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 56, 8, 40, 12},
-    {"BUTTON", "OK", 10001, BS_DEFPUSHBUTTON | WS_TABSTOP, 8, 30, 40, 14},
-    {"BUTTON", "Cancel", 10002, BS_PUSHBUTTON | WS_TABSTOP, 56, 30, 40, 14},
+    {"BUTTON", "OK", DIALOG_OK, BS_DEFPUSHBUTTON | WS_TABSTOP, 8, 30, 40, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, BS_PUSHBUTTON | WS_TABSTOP, 56, 30, 40, 14},
 };
 
 const DialogTemplate kTemplate{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,

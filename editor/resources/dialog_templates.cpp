@@ -16,14 +16,14 @@ constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAM
 const DialogItemTemplate kNewFileItems[] = {
     {"STATIC", "Number of Staffs:", -1, 0, 8, 10, 62, 10},
     {"EDIT", "", NEW_FILE_EDIT, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 72, 8, 30, 12},
-    {"BUTTON", "OK", 10001, BS_DEFPUSHBUTTON | WS_TABSTOP, 8, 30, 44, 14},
-    {"BUTTON", "Cancel", 10002, BS_PUSHBUTTON | WS_TABSTOP, 60, 30, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, BS_DEFPUSHBUTTON | WS_TABSTOP, 8, 30, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, BS_PUSHBUTTON | WS_TABSTOP, 60, 30, 44, 14},
 };
 
 const DialogItemTemplate kAboutItems[] = {
     {"STATIC", "#2000", -1, SS_ICON, 10, 10, 20, 20},
     {"STATIC", "Vellumtide Editor v.0.0", -1, SS_LEFT, 40, 14, 100, 10},
-    {"BUTTON", "OK", 10001, BS_DEFPUSHBUTTON | WS_TABSTOP, 60, 40, 40, 14},
+    {"BUTTON", "OK", DIALOG_OK, BS_DEFPUSHBUTTON | WS_TABSTOP, 60, 40, 40, 14},
 };
 
 const DialogItemTemplate kQuantizeItems[] = {
@@ -33,8 +33,8 @@ const DialogItemTemplate kQuantizeItems[] = {
     {"STATIC", "Quantize Duration to", -1, 0, 108, 8, 90, 10},
     {"COMBOBOX", "", QUANTIZE_DURATION_COMBO, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 108, 20,
      90, 80},
-    {"BUTTON", "OK", 10001, BS_DEFPUSHBUTTON | WS_TABSTOP, 48, 46, 44, 14},
-    {"BUTTON", "Cancel", 10002, BS_PUSHBUTTON | WS_TABSTOP, 108, 46, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, BS_DEFPUSHBUTTON | WS_TABSTOP, 48, 46, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, BS_PUSHBUTTON | WS_TABSTOP, 108, 46, 44, 14},
 };
 
 const DialogTemplate kNewFile{kDialogStyle,

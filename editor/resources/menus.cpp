@@ -155,8 +155,8 @@ const MenuTemplateItem kScoreMenu[] = {
 };
 
 const ResourceEntry kMenus[] = {
-    {ResourceKind::Menu, MAKEINTRESOURCE(99), kEmptyMenu, std::size(kEmptyMenu)},
-    {ResourceKind::Menu, MAKEINTRESOURCE(100), kScoreMenu, std::size(kScoreMenu)},
+    {ResourceKind::Menu, MAKEINTRESOURCE(EDITOR_MENU_EMPTY), kEmptyMenu, std::size(kEmptyMenu)},
+    {ResourceKind::Menu, MAKEINTRESOURCE(EDITOR_MENU_SCORE), kScoreMenu, std::size(kScoreMenu)},
 };
 
 }  // namespace
