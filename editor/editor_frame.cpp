@@ -17,7 +17,7 @@
 #include "notation/midi_import.h"
 #include "platform/shell.h"
 #include "platform/user.h"
-#include "winlib/show_message.h"
+#include "winlib/window_object.h"
 
 namespace vell::editor {
 

@@ -17,8 +17,8 @@
 #include "notation/midi_export.h"
 #include "notation/musicxml.h"
 #include "platform/user.h"
-#include "winlib/file_dialog.h"
-#include "winlib/show_message.h"
+#include "winlib/common_dialogs.h"
+#include "winlib/window_object.h"
 
 namespace vell::editor {
 

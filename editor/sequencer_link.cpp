@@ -8,7 +8,7 @@
 #include "link/request_file.h"
 #include "notation/midi_export.h"
 #include "platform/user.h"
-#include "winlib/show_message.h"
+#include "winlib/window_object.h"
 
 namespace vell::editor {
 

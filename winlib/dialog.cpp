@@ -1,7 +1,7 @@
 #include "winlib/dialog.h"
 
 #include "winlib/controls.h"
-#include "winlib/window_procedure.h"
+#include "winlib/window_object.h"
 #include "winlib/window_table.h"
 
 namespace vell::winlib {

@@ -1,7 +1,5 @@
 #include "platform/shell.h"
-#include "winlib/command_enable_table.h"
 #include "winlib/window_object.h"
-#include "winlib/window_procedure.h"
 
 namespace vell::winlib {
 

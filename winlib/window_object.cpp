@@ -148,4 +148,16 @@ MessageResult WindowObject::HandleMessage(const MessageRecord& msg) {
     return static_cast<MessageResult>(DefaultProcedure(msg));
 }
 
+int ShowMessage(const WindowObject* owner, LPCSTR text, LPCSTR caption, UINT flags) {
+    return MessageBox(owner ? owner->handle : 0, text, caption, flags);
+}
+
+void GreyMenuCommands(HMENU menu, CommandEnableTable table, DWORD disabledConditions) {
+    if (!menu || !table) return;
+    for (const CommandEnableEntry* entry = table; entry->command != 0; ++entry) {
+        const UINT state = CommandGreyed(*entry, disabledConditions) ? MF_GRAYED : MF_ENABLED;
+        EnableMenuItem(menu, entry->command, MF_BYCOMMAND | state);
+    }
+}
+
 }  // namespace vell::winlib

@@ -68,6 +68,14 @@ struct CommandEnableEntry {
 };
 using CommandEnableTable = const CommandEnableEntry*;
 
+// A command is greyed while the mask shares a bit with its conditions.
+inline bool CommandGreyed(const CommandEnableEntry& entry, DWORD disabledConditions) {
+    return (entry.conditions & disabledConditions) != 0;
+}
+
+// Applies `table` to the items of `menu`, by command.
+void GreyMenuCommands(HMENU menu, CommandEnableTable table, DWORD disabledConditions);
+
 // Abstract base of everything that owns a platform window. An object whose window
 // exists deletes itself when the window is destroyed: build such objects with new and
 // end them with Destroy, never with delete. A member object ends with its owner and
@@ -192,6 +200,15 @@ char* CopyTitle(LPCSTR text);
 HWND ScrollBarHandle(LPARAM lParam);
 // The active child of an MDI client, or 0.
 HWND ActiveMdiChild(HWND client);
+
+// A message box owned by a window object's window.
+int ShowMessage(const WindowObject* owner, LPCSTR text, LPCSTR caption, UINT flags);
+
+// The window procedures through which the platform reaches window objects. Each binds
+// the object on its first creation message and hands every later message to it.
+LRESULT OrdinaryWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT MdiChildWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // What the window procedure answers for a handler's result.
 inline LRESULT SignExtend(MessageResult result) {
     return static_cast<LRESULT>(result);

@@ -1,5 +1,3 @@
-#include "winlib/window_procedure.h"
-
 #include <strings.h>
 
 #include "winlib/window_object.h"

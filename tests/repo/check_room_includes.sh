@@ -17,6 +17,8 @@ for f in $folders; do [ -d "$f" ] && present="$present $f"; done
     awk '$1 == "room" && $4 != "-" { print $3, $4 }' "$rules" | while read -r folder ns; do
         [ -d "$folder" ] || continue
         find "$folder" -name '*.h' | while read -r header; do
+            # a header of includes alone declares nothing
+            grep -qvE '^[[:space:]]*(#|//|$)' "$header" || continue
             grep -q "^namespace $ns {" "$header" || echo "NAMESPACE $header $ns"
         done
     done

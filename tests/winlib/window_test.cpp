@@ -1,7 +1,7 @@
 // Window objects on real platform windows: binding, lifetime, default handling, MDI
 // routing, command greying, toolbar placement and the message loop.
 #include "platform/shell.h"
-#include "winlib/window_procedure.h"
+#include "winlib/window_object.h"
 #include "winlib_fixture.h"
 
 using namespace vell::winlib;

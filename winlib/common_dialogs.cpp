@@ -1,4 +1,4 @@
-#include "winlib/file_dialog.h"
+#include "winlib/common_dialogs.h"
 
 namespace vell::winlib {
 
@@ -41,6 +41,18 @@ BOOL FileDialog::Run() {
     // The save kind goes through the platform's save dialog, which honours the
     // confirm-overwrite flag, so an existing file is never replaced unasked.
     return saving_ ? GetSaveFileName(&record) : GetOpenFileName(&record);
+}
+
+FontDialog::FontDialog(WindowObject* owner, LOGFONT* font, DWORD flags, HDC dc) {
+    record.lStructSize = sizeof(CHOOSEFONT);
+    record.hwndOwner = owner ? owner->handle : 0;
+    record.hDC = dc;
+    record.lpLogFont = font;
+    record.Flags = flags;
+}
+
+BOOL FontDialog::Run() {
+    return ChooseFont(&record);
 }
 
 }  // namespace vell::winlib

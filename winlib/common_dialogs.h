@@ -1,4 +1,5 @@
-// The platform's open and save file dialogs, with the library's titles and flags.
+// The platform's common dialogs: open and save file, with the library's titles and flags,
+// and the font choice.
 #pragma once
 
 #include "platform/commdlg.h"
@@ -23,6 +24,16 @@ public:
 private:
     bool saving_;
     char initialDirectory_[129] = {};
+};
+
+class FontDialog {
+public:
+    FontDialog(WindowObject* owner, LOGFONT* font, DWORD flags, HDC dc = 0);
+
+    // Nonzero when the user chose a font; it is then in the caller's LOGFONT.
+    BOOL Run();
+
+    CHOOSEFONT record{};
 };
 
 }  // namespace vell::winlib
