@@ -8,7 +8,7 @@
 #include "editor/stave_walk.h"
 #include "notation/file.h"
 #include "platform/user.h"
-#include "winlib/show_message.h"
+#include "winlib/window_object.h"
 
 namespace vell::editor {
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <pugixml.hpp>
 
@@ -47,12 +48,6 @@ bool HasSuffix(const std::string& name, const char* suffix) {
     return name.size() > n && strcasecmp(name.c_str() + name.size() - n, suffix) == 0;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::string Quoted(const char* format, const std::string& name) {
     const int size = std::snprintf(nullptr, 0, format, name.c_str());
     std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
@@ -64,7 +59,9 @@ std::string Quoted(const char* format, const std::string& name) {
 // a failure leaves the old file as it was. The old file's permissions are kept.
 bool ReplaceFile(const std::string& target, const std::function<bool(std::FILE*)>& write,
                  std::string* failure) {
-    const std::string stem = DirectoryOf(target) + "/.vellxml-" + std::to_string(getpid()) + "-";
+    const std::filesystem::path directory = std::filesystem::path(target).parent_path();
+    const std::string stem = (directory.empty() ? "." : directory.native()) + "/.vellxml-" +
+                             std::to_string(getpid()) + "-";
     static unsigned counter = 0;
     int fd = -1;
     std::string temporary;
