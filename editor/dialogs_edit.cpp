@@ -19,9 +19,6 @@ using namespace vell::score_drawing;
 
 namespace {
 
-constexpr int kOk = 10001;
-constexpr int kCancel = 10002;
-constexpr int kHelp = 10003;
 constexpr int kUpBitmap = 2039;
 constexpr int kDownBitmap = 2010;
 constexpr int kRightBitmap = 2027;
@@ -103,7 +100,7 @@ void PreviewButton::DrawEntire(DRAWITEMSTRUCT& item) {
 }
 
 EditDialog::EditDialog(WindowObject* parentObject, int templateId)
-    : Dialog(parentObject, templateId), ok(this, kOk), cancel(this, kCancel) {
+    : Dialog(parentObject, templateId), ok(this, DIALOG_OK), cancel(this, DIALOG_CANCEL) {
     RegisterEditorResources();
     RegisterEditDialogTemplates();
 }
@@ -132,10 +129,10 @@ void AddStaffDialog::OnInit() {
 }
 
 void AddStaffDialog::OnCommand(int itemId) {
-    if (itemId == kCancel) return EndModal(kCancel);
-    if (itemId != kOk) return;
+    if (itemId == DIALOG_CANCEL) return EndModal(DIALOG_CANCEL);
+    if (itemId != DIALOG_OK) return;
     choice = std::max(0, Selected(handle, ADD_STAFF_COMBO));
-    EndModal(kOk);
+    EndModal(DIALOG_OK);
 }
 
 // ---- Rename Staff and Enter Text ----------------------------------------------------------
@@ -153,10 +150,10 @@ void TextEntryDialog::OnInit() {
 }
 
 void TextEntryDialog::OnCommand(int itemId) {
-    if (itemId == kCancel) return EndModal(kCancel);
-    if (itemId != kOk) return;
+    if (itemId == DIALOG_CANCEL) return EndModal(DIALOG_CANCEL);
+    if (itemId != DIALOG_OK) return;
     text = ItemText(handle, field.id, field.readLength);
-    EndModal(kOk);
+    EndModal(DIALOG_OK);
 }
 
 // ---- Tuplet --------------------------------------------------------------------------
@@ -208,8 +205,8 @@ void TupletDialog::OnInit() {
 }
 
 void TupletDialog::OnCommand(int itemId) {
-    if (itemId == kCancel) return EndModal(kCancel);
-    if (itemId != kOk) return;
+    if (itemId == DIALOG_CANCEL) return EndModal(DIALOG_CANCEL);
+    if (itemId != DIALOG_OK) return;
     const int value = std::atoi(ItemText(handle, TUPLET_EDIT, number.readLength).c_str());
     // Played in the time of nothing, a tuplet would have no length.
     if (value <= 0) {
@@ -219,7 +216,7 @@ void TupletDialog::OnCommand(int itemId) {
     }
     chosen = Selected(handle, TUPLET_COMBO);
     timeOf = value;
-    EndModal(kOk);
+    EndModal(DIALOG_OK);
 }
 
 // ---- Metronome -----------------------------------------------------------------------
@@ -268,9 +265,9 @@ void MetronomeDialog::OnCommand(int itemId) {
             return Step(true);
         case METRONOME_SHORTER:
             return Step(false);
-        case kCancel:
-            return EndModal(kCancel);
-        case kOk: {
+        case DIALOG_CANCEL:
+            return EndModal(DIALOG_CANCEL);
+        case DIALOG_OK: {
             const long value =
                 std::atol(ItemText(handle, METRONOME_EDIT, field.readLength).c_str());
             // The mark is stored in 16 bits and exported as a tempo: 0 has no meaning.
@@ -285,7 +282,7 @@ void MetronomeDialog::OnCommand(int itemId) {
                 return;
             }
             *perMinute = static_cast<int>(value);
-            return EndModal(kOk);
+            return EndModal(DIALOG_OK);
         }
         default:
             return;
@@ -333,12 +330,12 @@ void TimeSignatureDialog::OnCommand(int itemId) {
             denominator = std::max(denominator / 2, 1);
             preview = TIME_DENOMINATOR_PREVIEW;
             break;
-        case kCancel:
-            return EndModal(kCancel);
-        case kOk:
+        case DIALOG_CANCEL:
+            return EndModal(DIALOG_CANCEL);
+        case DIALOG_OK:
             numerator = std::atoi(ItemText(handle, TIME_NUMERATOR_PREVIEW, 8).c_str());
             denominator = std::atoi(ItemText(handle, TIME_DENOMINATOR_PREVIEW, 8).c_str());
-            return EndModal(kOk);
+            return EndModal(DIALOG_OK);
         default:
             return;
     }
@@ -445,10 +442,10 @@ void EditChordDialog::OnCommand(int itemId) {
             head = std::max(head - 1, 0);
             ShowHead();
             return RedrawPreview(CHORD_PREVIEW);
-        case kCancel:
-            return EndModal(kCancel);
-        case kOk:
-            return EndModal(kOk);
+        case DIALOG_CANCEL:
+            return EndModal(DIALOG_CANCEL);
+        case DIALOG_OK:
+            return EndModal(DIALOG_OK);
         default:
             return;
     }
@@ -537,12 +534,12 @@ void KeySignatureDialog::OnCommand(int itemId) {
             return StepAccidentals(1);
         case KEY_FLATTER:
             return StepAccidentals(-1);
-        case kCancel:
-            return EndModal(kCancel);
-        case kOk: {
+        case DIALOG_CANCEL:
+            return EndModal(DIALOG_CANCEL);
+        case DIALOG_OK: {
             const int chosen = Selected(handle, KEY_COMBO);
             if (chosen >= 0 && chosen < KEY_RECORDS) keyIndex = chosen;
-            return EndModal(kOk);
+            return EndModal(DIALOG_OK);
         }
         default:
             return;
@@ -571,7 +568,7 @@ TransposeDialog::TransposeDialog(WindowObject* parentObject, const std::string& 
     : EditDialog(parentObject, DIALOG_TRANSPOSE),
       up(this, TRANSPOSE_UP),
       down(this, TRANSPOSE_DOWN),
-      help(this, kHelp),
+      help(this, DIALOG_HELP),
       label(this, TRANSPOSE_LABEL),
       title(text) {}
 
@@ -593,10 +590,10 @@ void TransposeDialog::OnCommand(int itemId) {
         case TRANSPOSE_DOWN:
             semitones = std::max(semitones - 1, -100);
             return ShowLabel();
-        case kCancel:
-            return EndModal(kCancel);
-        case kOk:
-            return EndModal(kOk);
+        case DIALOG_CANCEL:
+            return EndModal(DIALOG_CANCEL);
+        case DIALOG_OK:
+            return EndModal(DIALOG_OK);
         default:
             return;
     }

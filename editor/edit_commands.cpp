@@ -169,7 +169,7 @@ void EditChord(EditSession& e) {
         }
     auto* chord = static_cast<Chord*>(ItemAt(e.b));
     EditChordDialog dialog(&e.view, static_cast<Chord*>(chord->Clone()), clef);
-    if (dialog.Execute() != 10001) return;
+    if (dialog.Execute() != DIALOG_OK) return;
     e.recorder.CoverRange(e.stave, e.b, e.b);
     e.Refresh();
     chord = static_cast<Chord*>(ItemAt(e.b));
@@ -195,7 +195,7 @@ std::vector<int> Identity(int n) {
 
 void AddStaff(EditSession& e) {
     AddStaffDialog dialog(&e.view, e.valid);
-    if (dialog.Execute() != 10001) return;
+    if (dialog.Execute() != DIALOG_OK) return;
     TimeSignature* ts = nullptr;
     for (ListNode* n = e.score->staves[0]; n && !ts; n = n->next)
         if (IsItemOfKind(n, ItemKind::TimeSignature)) ts = static_cast<TimeSignature*>(ItemAt(n));
@@ -273,7 +273,7 @@ void EmptyStaff(EditSession& e) {
 void RenameStaff(EditSession& e) {
     if (!e.HasPoint()) return e.Beep();
     TextEntryDialog dialog(&e.view, DIALOG_RENAME_STAFF, std::string());
-    if (dialog.Execute() != 10001) return;
+    if (dialog.Execute() != DIALOG_OK) return;
     e.recorder.CoverName(e.stave);
     SetStaveName(e.score, e.stave, CutToLine(dialog.text).c_str());
     e.Commit();
@@ -283,7 +283,7 @@ void RenameStaff(EditSession& e) {
 
 void InsertText(EditSession& e, int kind, ListNode* after) {
     TextEntryDialog dialog(&e.view, DIALOG_ENTER_TEXT, kTextKindNames[kind]);
-    if (dialog.Execute() != 10001) return;
+    if (dialog.Execute() != DIALOG_OK) return;
     e.recorder.CoverGap(e.stave, after);
     ListNode* at = e.recorder.Map(after);
     const std::string text = CutToLine(dialog.text);

@@ -88,7 +88,7 @@ void Metronome(EditSession& e) {
     const int answer = dialog.Execute();
     r.beatType = beat.type;
     r.beatDotted = beat.dotted;
-    if (answer != 10001) return;
+    if (answer != DIALOG_OK) return;
     r.beatsPerMinute = perMinute;
     Bar* bar = SelectionBar(e, 0);
     if (!bar) return e.Error("There is no bar in the top staff to place the metronome mark above.");
@@ -161,7 +161,7 @@ void TimeSignatureCommand(EditSession& e) {
     if (!e.HasPoint()) return e.Beep();
     RememberedDialogValues& r = Remembered();
     TimeSignatureDialog dialog(&e.view, r.numerator, r.denominator);
-    if (dialog.Execute() != 10001) return;
+    if (dialog.Execute() != DIALOG_OK) return;
     r.numerator = dialog.numerator;
     r.denominator = dialog.denominator;
     for (int s : TimeSignatureStaves(e, "Do you want this to apply to the whole stave?")) {
@@ -205,7 +205,7 @@ void RemoveTimeSignature(EditSession& e) {
 void KeySignature(EditSession& e) {
     if (!e.HasPoint()) return e.Beep();
     KeySignatureDialog dialog(&e.view);
-    if (dialog.Execute() != 10001) return;
+    if (dialog.Execute() != DIALOG_OK) return;
     e.recorder.CoverGap(e.stave, e.a);
     InsertChainAt(e.score, e.stave, e.recorder.Map(e.a), NewItemNode(new Key(dialog.keyIndex)));
     ResetStaveFormatting(e.score, e.stave);
@@ -328,7 +328,7 @@ void Tuplet(EditSession& e, bool simple) {
         timeOf = SimpleTupletNumber(choices[static_cast<std::size_t>(chosen)].count);
     } else {
         TupletDialog dialog(&e.view, choices, chosen);
-        if (dialog.Execute() != 10001) return;
+        if (dialog.Execute() != DIALOG_OK) return;
         chosen = dialog.chosen;
         timeOf = dialog.timeOf;
     }
@@ -436,7 +436,7 @@ void TransposeOrInvert(EditSession& e, bool invert) {
                                                 "Invert Rest of Staff around pitch",
                                                 "Invert Whole Piece around pitch"};
     TransposeDialog dialog(&e.view, invert ? kInvertTitles[kind] : kTransposeTitles[kind]);
-    if (dialog.Execute() != 10001) return;
+    if (dialog.Execute() != DIALOG_OK) return;
     const int k = dialog.semitones;
     bool haveAxis = false;
     int axis = 0;

@@ -21,22 +21,22 @@ constexpr DWORD kDrawn = BS_OWNERDRAW;
 const DialogItemTemplate kAddStaff[] = {
     {"STATIC", "Staff Position:", -1, 0, 8, 10, 56, 10},
     {"COMBOBOX", "", ADD_STAFF_COMBO, kCombo, 66, 8, 96, 60},
-    {"BUTTON", "OK", 10001, kDefault, 30, 30, 44, 14},
-    {"BUTTON", "Cancel", 10002, kPush, 96, 30, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, kDefault, 30, 30, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, kPush, 96, 30, 44, 14},
 };
 
 const DialogItemTemplate kRename[] = {
     {"STATIC", "New Name:", -1, 0, 8, 10, 42, 10},
     {"EDIT", "", RENAME_STAFF_EDIT, kEdit, 52, 8, 124, 12},
-    {"BUTTON", "OK", 10001, kDefault, 40, 30, 44, 14},
-    {"BUTTON", "Cancel", 10002, kPush, 100, 30, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, kDefault, 40, 30, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, kPush, 100, 30, 44, 14},
 };
 
 const DialogItemTemplate kEnterText[] = {
     {"STATIC", "Text:", -1, 0, 8, 10, 22, 10},
     {"EDIT", "", ENTER_TEXT_EDIT, kEdit, 32, 8, 184, 12},
-    {"BUTTON", "OK", 10001, kDefault, 60, 30, 44, 14},
-    {"BUTTON", "Cancel", 10002, kPush, 120, 30, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, kDefault, 60, 30, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, kPush, 120, 30, 44, 14},
 };
 
 const DialogItemTemplate kTuplet[] = {
@@ -44,8 +44,8 @@ const DialogItemTemplate kTuplet[] = {
     {"COMBOBOX", "", TUPLET_COMBO, kCombo, 28, 8, 112, 90},
     {"STATIC", "in the time of", -1, 0, 146, 10, 50, 10},
     {"EDIT", "", TUPLET_EDIT, kEdit, 198, 8, 20, 12},
-    {"BUTTON", "OK", 10001, kDefault, 60, 30, 44, 14},
-    {"BUTTON", "Cancel", 10002, kPush, 120, 30, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, kDefault, 60, 30, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, kPush, 120, 30, 44, 14},
 };
 
 const DialogItemTemplate kMetronome[] = {
@@ -54,8 +54,8 @@ const DialogItemTemplate kMetronome[] = {
     {"BUTTON", "", METRONOME_SHORTER, kDrawn, 56, 37, 27, 15},
     {"STATIC", "Beats Per Minute:", -1, 0, 90, 24, 62, 10},
     {"EDIT", "", METRONOME_EDIT, kEdit, 154, 22, 26, 12},
-    {"BUTTON", "OK", 10001, kDefault, 40, 60, 44, 14},
-    {"BUTTON", "Cancel", 10002, kPush, 100, 60, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, kDefault, 40, 60, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, kPush, 100, 60, 44, 14},
 };
 
 const DialogItemTemplate kTimeSignature[] = {
@@ -65,8 +65,8 @@ const DialogItemTemplate kTimeSignature[] = {
     {"BUTTON", "", TIME_DENOMINATOR_DOWN, kDrawn, 8, 38, 27, 15},
     {"BUTTON", "", TIME_DENOMINATOR_PREVIEW, kDrawn, 38, 34, 40, 24},
     {"BUTTON", "", TIME_DENOMINATOR_UP, kDrawn, 81, 38, 27, 15},
-    {"BUTTON", "OK", 10001, kDefault, 8, 66, 44, 14},
-    {"BUTTON", "Cancel", 10002, kPush, 64, 66, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, kDefault, 8, 66, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, kPush, 64, 66, 44, 14},
 };
 
 const DialogItemTemplate kEditChord[] = {
@@ -78,8 +78,8 @@ const DialogItemTemplate kEditChord[] = {
     {"BUTTON", "", CHORD_PREVIOUS_HEAD, kDrawn, 24, 128, 27, 15},
     {"STATIC", "Head 0", CHORD_HEAD_LABEL, SS_CENTER, 54, 131, 40, 10},
     {"BUTTON", "", CHORD_NEXT_HEAD, kDrawn, 97, 128, 27, 15},
-    {"BUTTON", "OK", 10001, kDefault, 20, 150, 44, 14},
-    {"BUTTON", "Cancel", 10002, kPush, 84, 150, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, kDefault, 20, 150, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, kPush, 84, 150, 44, 14},
 };
 
 const DialogItemTemplate kKeySignature[] = {
@@ -88,17 +88,17 @@ const DialogItemTemplate kKeySignature[] = {
     {"BUTTON", "", KEY_FLATTER, kDrawn, 8, 34, 27, 15},
     {"STATIC", "Key:", -1, 0, 8, 58, 20, 10},
     {"COMBOBOX", "", KEY_COMBO, kCombo, 38, 56, 100, 110},
-    {"BUTTON", "OK", 10001, kDefault, 24, 76, 44, 14},
-    {"BUTTON", "Cancel", 10002, kPush, 84, 76, 44, 14},
+    {"BUTTON", "OK", DIALOG_OK, kDefault, 24, 76, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, kPush, 84, 76, 44, 14},
 };
 
 const DialogItemTemplate kTranspose[] = {
     {"BUTTON", "+", TRANSPOSE_UP, kPush, 8, 8, 20, 14},
     {"BUTTON", "-", TRANSPOSE_DOWN, kPush, 32, 8, 20, 14},
     {"STATIC", "0 semitones", TRANSPOSE_LABEL, 0, 60, 11, 80, 10},
-    {"BUTTON", "Transpose", 10001, kDefault, 8, 32, 44, 14},
-    {"BUTTON", "Cancel", 10002, kPush, 56, 32, 44, 14},
-    {"BUTTON", "Help...", 10003, kPush, 104, 32, 44, 14},
+    {"BUTTON", "Transpose", DIALOG_OK, kDefault, 8, 32, 44, 14},
+    {"BUTTON", "Cancel", DIALOG_CANCEL, kPush, 56, 32, 44, 14},
+    {"BUTTON", "Help...", DIALOG_HELP, kPush, 104, 32, 44, 14},
 };
 
 template <std::size_t N>
