@@ -1,6 +1,6 @@
 #include "sequencer/file_dialogs.h"
 
-#include "winlib/file_dialog.h"
+#include "winlib/common_dialogs.h"
 
 namespace vell::sequencer {
 

@@ -15,7 +15,7 @@
 #include "sequencer/sequencer_frame.h"
 #include "sequencer/track_list.h"
 #include "sequencer/undo_record.h"
-#include "winlib/show_message.h"
+#include "winlib/window_object.h"
 
 namespace vell::sequencer {
 

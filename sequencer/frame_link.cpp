@@ -10,7 +10,7 @@
 #include "sequencer/command_ids.h"
 #include "sequencer/sequencer_app.h"
 #include "sequencer/sequencer_frame.h"
-#include "winlib/show_message.h"
+#include "winlib/window_object.h"
 
 #ifndef VELL_NOTATION_EDITOR_PATH
 #define VELL_NOTATION_EDITOR_PATH "C:\\VELLEDIT\\VELLEDIT.EXE"

@@ -12,7 +12,7 @@
 #include "sequencer/sequencer_frame.h"
 #include "sequencer/sequencer_toolbar.h"
 #include "sequencer/track_list.h"
-#include "winlib/show_message.h"
+#include "winlib/window_object.h"
 
 namespace vell::sequencer {
 
