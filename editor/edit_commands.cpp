@@ -62,9 +62,9 @@ void PutCopyPicture(StaffView& view, Bar* bar) {
     DrawingPrimitives* previous = CurrentDrawing();
     SetCurrentDrawing(&device);
     const int width = static_cast<int>(bar->Width());
-    const HBITMAP bitmap = CreateCompatibleBitmap(memory, width + 9, kPictureHeight);
+    const HBITMAP bitmap = CreateCompatibleBitmap(memory, width, kPictureHeight);
     const HGDIOBJ old = SelectObject(memory, bitmap);
-    device.FillWhite(0, 0, width + 9, kPictureHeight);
+    device.FillWhite(0, 0, width, kPictureHeight);
     bar->Draw(&device, 5, 80, 0, width, nullptr);
     for (int y = 80; y <= 116; y += 9) device.Line(LINE_PLAIN, 4, y, width + 4, y);
     device.Line(LINE_PLAIN, 4, 80, 4, 116);
