@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end under a display of its own, with real X input (xdotool) and no scripted answers:
 # a damaged file's failure box answered by Return and by a click; a 3-stave score created,
-# saved, filled with notes from the palette and saved again; then Exit of the modified
+# saved, filled with notes from the palette and saved again; a 2-stave score edited with
+# Delete, Undo and Redo and saved; then Exit of the modified
 # score asks, Cancel keeps the editor running, and No exits without saving.
 # Usage: velledit_e2e.sh VELLEDIT E2E_SCREEN_GRAB   (E2E_KEEP=dir keeps the screenshots there)
 set -euo pipefail
@@ -181,6 +182,86 @@ grep -q '^Staves 3$' <<<"$score" || fail "the saved score has not 3 staves"
 (( chords == 3 )) || fail "expected 3 crotchets in the saved score, found $chords"
 "$grab" "$work/saved.png" 0 0 800 570 >/dev/null
 
+# Editing and its undo: close the saved score, New with two staves, four crotchets from
+# the palette, a drag over the middle two, Delete, Delete again, and the history.
+xdotool key alt+f
+sleep 0.3
+xdotool key c
+sleep 0.5
+xdotool key alt+f
+sleep 0.3
+xdotool key n
+dialog=$(window_named '^New File$')
+sleep 0.3
+xdotool key ctrl+a type 2
+xdotool key Return
+sleep 0.5
+xdotool mousemove 400 250 click 3  # no tool: the palette's crotchet, chosen afresh
+sleep 0.3
+xdotool mousemove "$crotchet_x" 282 click 1
+sleep 0.3
+# Each click just inside the bar's end adds a crotchet at the stave's end.
+for _ in 1 2 3 4; do
+    xdotool mousemove 128 176 click 1
+    sleep 0.3
+done
+xdotool mousemove 400 250 click 3
+sleep 0.3
+ink() {  # dark pixels over the top stave's notes, waiting for a change from $1
+    local n
+    for _ in $(seq 30); do
+        n=$("$grab" "$work/notes.png" 120 140 130 60)
+        [[ $n != "${1:-}" ]] && break
+        sleep 0.1
+    done
+    echo "$n"
+}
+four=$(ink)
+"$grab" "$work/four.png" 0 0 700 570 >/dev/null
+# The crotchets stand at x 137, 161, 185 and 209: drag from between the first two to
+# between the last two.
+xdotool mousemove 149 176 mousedown 1
+sleep 0.1
+xdotool mousemove 175 176
+sleep 0.1
+xdotool mousemove 197 176
+sleep 0.1
+xdotool mouseup 1
+sleep 0.3
+"$grab" "$work/two-selected.png" 0 0 700 570 >/dev/null
+xdotool key Delete
+two=$(ink "$four")
+(( two < four )) || fail "Delete took nothing away ($four, then $two dark pixels)"
+"$grab" "$work/deleted.png" 0 0 700 570 >/dev/null
+xdotool key Delete
+sleep 0.5
+again=$(ink)
+(( again == two )) || fail "the second Delete changed the stave ($two, then $again)"
+xdotool key ctrl+z
+back=$(ink "$again")
+(( back == four )) || fail "Ctrl+Z did not bring the two crotchets back ($back, not $four)"
+xdotool key ctrl+z
+three=$(ink "$back")
+(( three < four && three > two )) || fail "Ctrl+Z did not take the fourth crotchet ($three)"
+"$grab" "$work/undone.png" 0 0 700 570 >/dev/null
+xdotool key ctrl+y
+redone=$(ink "$three")
+(( redone == four )) || fail "Ctrl+Y did not bring the fourth crotchet back ($redone)"
+xdotool key alt+f
+sleep 0.3
+xdotool key a
+save=$(window_named '^Save File as$')
+sleep 0.5
+xdotool key ctrl+a type --delay 10 "$work/two.vlm"
+xdotool key Return
+for _ in $(seq 50); do [[ -s $work/two.vlm ]] && break; sleep 0.1; done
+edited=$(tr -d '\r' <"$work/two.vlm" 2>/dev/null || true)
+grep -q '^Staves 2$' <<<"$edited" || fail "the edited score has not 2 staves"
+kept=$(grep -c '^: Crotchet ' <<<"$edited" || true)
+(( kept == 4 )) || fail "expected 4 crotchets in the edited score, found $kept"
+xdotool mousemove "$crotchet_x" 282 click 1  # the crotchet tool again for what follows
+sleep 0.3
+
 # A fourth note modifies the score: Exit asks, and Cancel keeps the editor and the work.
 xdotool mousemove 150 176 click 1
 sleep 0.3
@@ -209,4 +290,4 @@ editor_pid=""
 unsaved=$(tr -d '\r' <"$work/three.vlm" | grep -c '^: Crotchet ' || true)
 (( unsaved == 3 )) || fail "No saved the score anyway ($unsaved crotchets)"
 grep -q '^MakeBackups=1' <(tr -d '\r' <"$work/home/VELL.INI") || fail "settings not written"
-echo "PASS: two failure boxes answered, $chords chords saved; Exit asked twice; $before dark pixels before the notes, $after after"
+echo "PASS: two failure boxes answered, $chords chords saved; $kept kept through Delete, Undo and Redo; Exit asked twice; $before dark pixels before the notes, $after after"
