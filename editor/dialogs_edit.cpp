@@ -24,10 +24,27 @@ constexpr int kDownBitmap = 2010;
 constexpr int kRightBitmap = 2027;
 constexpr int kLeftBitmap = 3134;
 
+// The first `readLength` characters of an item's text (UTF-8: room for four bytes each,
+// and never a character cut in two).
 std::string ItemText(HWND dialog, int id, int readLength) {
-    std::vector<char> text(static_cast<std::size_t>(readLength) + 1, '\0');
-    GetDlgItemText(dialog, id, text.data(), readLength + 1);
-    return std::string(text.data());
+    std::vector<char> text(4 * static_cast<std::size_t>(readLength) + 1, '\0');
+    GetDlgItemText(dialog, id, text.data(), static_cast<int>(text.size()));
+    std::string read(text.data());
+    int characters = 0;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if ((static_cast<unsigned char>(read[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == readLength) return read.substr(0, i);
+    }
+    // A last character whose bytes the buffer cut off goes too.
+    std::size_t end = read.size();
+    std::size_t start = end;
+    while (start > 0 && (static_cast<unsigned char>(read[start - 1]) & 0xC0) == 0x80) --start;
+    if (start > 0) {
+        const unsigned char lead = static_cast<unsigned char>(read[start - 1]);
+        const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (end - (start - 1) < need) end = start - 1;
+    }
+    return read.substr(0, end);
 }
 
 void SetItemNumber(HWND dialog, int id, const char* format, int value) {

@@ -306,17 +306,17 @@ TEST_F(EditTest, EmptyStaffKeepsTheFirstClefAfterTheQuestion) {
 TEST_F(EditTest, NamesAndTextsFromTheDialogsFitALineOfTheFile) {
     OpenText(kOneStave);
     Select(0, 5, 5);
-    // 256 characters of two bytes each: 512 bytes, cut at a character boundary.
+    // 300 characters of two bytes each: 256 of them are read, 512 bytes, and those are
+    // cut to the line's 498 at a character boundary.
     std::string typed;
-    for (int i = 0; i < 256; ++i) typed += "\xC3\xA9";
+    for (int i = 0; i < 300; ++i) typed += "\xC3\xA9";
     answers[DIALOG_ENTER_TEXT] = [&](HWND d) {
         SetDlgItemText(d, ENTER_TEXT_EDIT, typed.c_str());
         Ok(d);
     };
     Command(CMD_TEXT_BELOW);
     auto* text = static_cast<vell::notation::Text*>(ItemAt(NodeOf(0, 6)));
-    EXPECT_LE(std::strlen(text->string), NOTATION_LINE_LIMIT);
-    EXPECT_EQ(std::strlen(text->string) % 2, 0u);
+    EXPECT_EQ(std::strlen(text->string), NOTATION_LINE_LIMIT);
     EXPECT_EQ(text->position, TEXT_BELOW);
     const std::string saved = Text();
     Score* read = ReadScoreFromText(saved.c_str(), saved.size());
