@@ -26,6 +26,9 @@ void EditSession::Refresh() {
     stave = valid ? s.stave : 0;
     a = valid ? s.start.after : nullptr;
     b = valid ? s.end.after : nullptr;
+    // A gap after a group's own node lies before its first member, where the gap after
+    // the group's predecessor lies too: a range ends there, without the group.
+    while (b && b != a && IsGroupNode(b)) b = b->prev;
 }
 
 bool EditSession::HasRange() const {

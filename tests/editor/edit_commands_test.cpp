@@ -47,6 +47,16 @@ TEST_F(EditTest, ASecondDeleteAfterADeleteBeepsAndLeavesTheStaveAlone) {
     EXPECT_EQ(Items(view), once);
 }
 
+TEST_F(EditTest, ARangeEndingAtAGroupsOwnNodeEndsBeforeTheGroup) {
+    OpenText(kOneStave);
+    // The gap after the group's node lies before its first member.
+    Select(0, 0, 2);
+    Command(CMD_DELETE);
+    EXPECT_EQ(Items(view), "C g1 c8 c8 c16 r16 X c16 c8 c8 c8 c8 c32");
+    Command(CMD_UNDO);
+    EXPECT_EQ(Items(view), "C T g1 c8 c8 c16 r16 X c16 c8 c8 c8 c8 c32");
+}
+
 TEST_F(EditTest, ClearBarThenPasteAtAPointAfterTheRemovedTextDoesNotCrash) {
     OpenText(kOneStave);
     Select(0, 4, 5);
