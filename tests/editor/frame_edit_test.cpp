@@ -6,7 +6,7 @@
 #include "editor/edit_commands.h"
 #include "editor/edit_session.h"
 #include "editor/file_commands.h"
-#include "editor/sequencer_link.h"
+#include "link/request_file.h"
 #include "notation/file.h"
 #include "tests/editor/frame_fixture.h"
 #include "tests/notation/notation_fixture.h"
@@ -196,7 +196,7 @@ TEST_F(FrameEditTest, SaveAsOpenDropAndSequenceUseADeepPathWhole) {
     EXPECT_EQ(Views().size(), 3u);
     EXPECT_EQ(Views().back()->fileName, name);
     // Sequence! makes its temporary file in the deep directory itself.
-    const std::string temporary = CreateTemporaryMidiFile(deep);
+    const std::string temporary = vell::link::CreateRequestFile(deep);
     ASSERT_FALSE(temporary.empty());
     EXPECT_EQ(temporary.substr(0, deep.size() + 4), deep + "/tmp");
     std::filesystem::remove(temporary);
