@@ -411,37 +411,33 @@ void EditChordDialog::Rebuild(int type, bool dotted) {
     RedrawPreview(CHORD_PREVIEW);
 }
 
+namespace {
+
+// A head one step up: no accidental to sharp, flat to none, sharp to the next step with a
+// flat; down the other way.
+void StepHead(Voice& v, bool up) {
+    const std::int16_t toward = up ? ACCIDENTAL_SHARP : ACCIDENTAL_FLAT;
+    const std::int16_t away = up ? ACCIDENTAL_FLAT : ACCIDENTAL_SHARP;
+    if (v.accidentals & toward) {
+        v.pitch = static_cast<std::int16_t>(v.pitch + (up ? 1 : -1));
+        v.accidentals = away;
+    } else if (v.accidentals & away) {
+        v.accidentals = 0;
+    } else {
+        v.accidentals = toward;
+    }
+}
+
+}  // namespace
+
 void EditChordDialog::OnCommand(int itemId) {
     const Duration now{working->Type(), working->Dotted()};
     const bool hasHead = head >= 0 && head < static_cast<int>(voices.size());
     switch (itemId) {
         case CHORD_HEAD_UP:
-            if (!hasHead) return;
-            {
-                Voice& v = voices[static_cast<std::size_t>(head)];
-                if (v.accidentals & ACCIDENTAL_SHARP) {
-                    ++v.pitch;
-                    v.accidentals = ACCIDENTAL_FLAT;
-                } else if (v.accidentals & ACCIDENTAL_FLAT) {
-                    v.accidentals = 0;
-                } else {
-                    v.accidentals = ACCIDENTAL_SHARP;
-                }
-            }
-            return Rebuild(now.type, now.dotted);
         case CHORD_HEAD_DOWN:
             if (!hasHead) return;
-            {
-                Voice& v = voices[static_cast<std::size_t>(head)];
-                if (v.accidentals & ACCIDENTAL_FLAT) {
-                    --v.pitch;
-                    v.accidentals = ACCIDENTAL_SHARP;
-                } else if (v.accidentals & ACCIDENTAL_SHARP) {
-                    v.accidentals = 0;
-                } else {
-                    v.accidentals = ACCIDENTAL_FLAT;
-                }
-            }
+            StepHead(voices[static_cast<std::size_t>(head)], itemId == CHORD_HEAD_UP);
             return Rebuild(now.type, now.dotted);
         case CHORD_LONGER: {
             const Duration d = LongerDuration(now);
