@@ -282,6 +282,21 @@ TEST_F(EditTest, MarksAreFoundByNameAndOnlyChordsTakeThem) {
 
 // ---- Stave and Text -------------------------------------------------------------------
 
+TEST_F(EditTest, AddingAndDeletingStavesKeepsTheBarLines) {
+    OpenText(kTwoStaves);
+    Select(0, 2, 2);
+    Command(CMD_BAR_DOUBLE);
+    ASSERT_EQ(CountOf(Text(), "Bar 0 ends with Double"), 1);
+    answers[DIALOG_ADD_STAFF] = Ok;
+    Command(CMD_ADD_STAFF);
+    EXPECT_EQ(CountOf(Text(), "Bar 0 ends with Double"), 1);
+    Select(0, 1, 1);
+    vell::testing::ScriptMessageBoxes({IDYES});
+    Command(CMD_DELETE_STAFF);
+    EXPECT_EQ(view->score->staveCount, 2);
+    EXPECT_EQ(CountOf(Text(), "Bar 0 ends with Double"), 1);
+}
+
 TEST_F(EditTest, DeleteStaffAsksAndLeavesTheOtherWithItsNameAndTheViewAtTheStart) {
     OpenText(kTwoStaves);
     view->ScrollToBar(0);
