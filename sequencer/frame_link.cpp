@@ -114,7 +114,9 @@ void SequencerFrame::HandleRequest(const Request& request) {
     piece.untitled = true;
     piece.modified = false;
     ShowPieceCaption();
+    // Restoring a window also activated it on the old desktop.
     Show(SW_RESTORE);
+    SetActiveWindow(handle);
     if (request.play) Play();
 }
 

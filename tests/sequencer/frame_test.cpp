@@ -249,6 +249,9 @@ TEST_F(SequencerTest, TheToolbarFollowsShowToolBarAndItsButtonsGreyWithTheMenu) 
     Command(CMD_NEW);
     EXPECT_TRUE(enabled(CMD_PLAY));
     EXPECT_FALSE(enabled(CMD_STOP));
+    for (WORD needsSelection : {CMD_DELETE, CMD_CUT, CMD_COPY, CMD_EVENT_LIST, CMD_PIANO_ROLL})
+        EXPECT_FALSE(enabled(needsSelection)) << needsSelection;
+    EXPECT_FALSE(enabled(CMD_PASTE)) << "nothing on the clipboard";
     app->settings.showToolBar = 0;
     frame->ApplyPreferences(false, false);
     EXPECT_FALSE(IsWindowVisible(frame->sequencerToolbar->handle));

@@ -1,0 +1,270 @@
+#!/usr/bin/env bash
+# End to end under a display of its own, with real X input (xdotool): vellseq shows the
+# tracks of the file it is started on; the track dialogs and each kind of message box are
+# shown and answered; Save as writes a file that reads back to the same notes; velledit's
+# Sequence! and Play MIDI reach the running sequencer, which shows and plays the piece into
+# the capture device; Notate! hands it back to the editor.
+# Usage: vellseq_e2e.sh VELLSEQ VELLEDIT VELLUMTIDE E2E_SCREEN_GRAB EXAMPLES_DIR
+#   (E2E_KEEP=dir keeps the screenshots and logs there)
+set -euo pipefail
+
+vellseq=$(realpath "$1")
+velledit=$(realpath "$2")
+tool=$(realpath "$3")
+grab=$(realpath "$4")
+examples=$(realpath "$5")
+work=$(mktemp -d /tmp/vellseq-e2e-XXXXXX)
+xvfb_pid=""
+seq_pid=""
+edit_pid=""
+
+stop_program() {
+    [[ -z $1 ]] && return 0
+    kill "$1" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$1" 2>/dev/null || true
+}
+cleanup() {
+    stop_program "$seq_pid"
+    stop_program "$edit_pid"
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n ${E2E_KEEP:-} ]]; then
+        mkdir -p "$E2E_KEEP"
+        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$E2E_KEEP"/ 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The frame's caption, and the message boxes' caption, as a pattern.
+title='Vellumtide Sequencer for Windows 1\.0 \(alpha\)'
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Waits up to 20 s for a window whose name matches; prints its id.
+window_named() {
+    local id=""
+    for _ in $(seq 200); do
+        id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
+        [[ -n $id ]] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    fail "no window named '$1'"
+}
+# Waits up to 10 s until no window's name matches.
+window_gone() {
+    for _ in $(seq 100); do
+        xdotool search --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "the window '$1' stayed"
+}
+shot() { "$grab" "$work/$1.png" 0 0 1024 768 >/dev/null; }
+# The lines of text in the track list's box: runs of 2-pixel bands holding dark pixels.
+text_rows() {
+    local rows=0 previous=0 dark
+    for y in $(seq 92 2 460); do
+        dark=$("$grab" /dev/null 5 "$y" 480 2)
+        (( dark > 0 && previous == 0 )) && rows=$((rows + 1))
+        previous=$dark
+    done
+    echo "$rows"
+}
+# Opens item `index` (0 the first) of menu `key` (Alt+key) of window `win`.
+menu_item() {
+    local win=$1 key=$2 index=$3 keys=()
+    xdotool windowfocus --sync "$win" key "alt+$key"
+    sleep 0.3
+    for _ in $(seq "$index"); do keys+=(Down); done
+    xdotool key "${keys[@]}" Return
+}
+# Shows dialog `caption` through the Track menu item `index`, photographs it, and ends it
+# with `keys`: by default Cancel, the second-last button (Shift+Tab from the dialog goes to
+# the last one, Help).
+track_dialog() {
+    local index=$1 caption=$2 name=$3 dialog
+    shift 3
+    local keys=("$@")
+    [[ ${#keys[@]} -eq 0 ]] && keys=(shift+Tab shift+Tab space)
+    menu_item "$frame" t "$index"
+    dialog=$(window_named "^$caption\$")
+    sleep 0.3
+    shot "$name"
+    xdotool windowfocus --sync "$dialog" key "${keys[@]}"
+    window_gone "^$caption\$"
+}
+note_lines() { "$tool" dump --one-point "$1" | grep -E ' 9[0-9A-F] ' | sed 's/^ *[0-9]* *[0-9]* *//'; }
+tracks_of() { "$tool" dump "$1" | head -1 | sed -n 's/.*, \([0-9]*\) tracks,.*/\1/p'; }
+
+# Xvfb picks a free display and writes its number to fd 5.
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+export VELLUMTIDE_MIDI_CAPTURE=$work/capture.txt VELLUMTIDE_MIDI_API=none
+unset VELLUMTIDE_MIDI_SCRIPT
+mkdir -p "$work/run" "$work/home" "$work/seq" && chmod 700 "$work/run"
+printf '[Common Defaults]\nSeqDir=%s\nSequencerExe=%s\nEditorExe=%s\n[Seq Defaults]\nShowToolBar=1\nOutputDevice=0\nInputDevice=0\n' \
+    "$work/seq" "$vellseq" "$velledit" >"$work/home/VELL.INI"
+
+# Under the leak checker: Qt's X11 platform keeps a D-Bus buffer for the life of the process.
+if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
+    given=${LSAN_OPTIONS##*suppressions=}
+    given=${given%%:*}
+    { cat "$given" 2>/dev/null || true; echo "leak:libdbus-1.so"; } >"$work/lsan.supp"
+    export LSAN_OPTIONS="${LSAN_OPTIONS/suppressions=$given/suppressions=$work/lsan.supp}"
+fi
+
+cp "$examples/chorale.mid" "$examples/chorale.vlm" "$work/"
+cd "$work"
+
+# 1. vellseq FILE.mid shows one line per track.
+"$vellseq" chorale.mid >"$work/vellseq.log" 2>&1 &
+seq_pid=$!
+frame=$(window_named '^'"$title"' - \[.*chorale.mid\]$')
+sleep 0.5
+shot tracks
+expected=$(tracks_of chorale.mid)
+rows=$(text_rows)
+(( rows == expected )) || fail "the track list shows $rows lines for $expected tracks"
+
+# 2. The track dialogs and the message boxes, with the second track selected.
+xdotool mousemove 50 115 click 1
+sleep 0.3
+track_dialog 4 'Track Information' dialog-650 Return
+track_dialog 6 'Merge Tracks' dialog-670
+track_dialog 7 'Filter Track By Channel' dialog-630
+track_dialog 8 'Filter Track By Event' dialog-620
+track_dialog 9 'Filter Track By Pitch' dialog-640
+track_dialog 10 'Split by Channel' dialog-755
+track_dialog 11 'Split By Pitch' dialog-980
+track_dialog 12 'Change Channel' dialog-750
+track_dialog 13 'Quantize Track' dialog-680
+track_dialog 14 'Transpose' dialog-690
+# Rename, typed and taken.
+menu_item "$frame" t 3
+dialog=$(window_named '^Rename Track$')
+sleep 0.3
+shot dialog-660
+xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 10 "Melody"
+xdotool key Return
+window_gone '^Rename Track$'
+# Split asks a Yes/No question; No keeps the track whole.
+menu_item "$frame" t 10
+dialog=$(window_named '^Split by Channel$')
+xdotool windowfocus --sync "$dialog" key Return
+box=$(window_named '^Warning$')
+sleep 0.3
+shot box-yes-no
+xdotool windowfocus --sync "$box" key alt+n
+window_gone '^Warning$'
+# Delete asks OK/Cancel; Cancel keeps the track.
+xdotool windowfocus --sync "$frame" key Delete
+box=$(window_named '^'"$title"'$')
+sleep 0.3
+shot box-ok-cancel
+xdotool windowfocus --sync "$box" key Escape
+window_gone '^'"$title"'$'
+# Recording without an input device says so in a warning.
+xdotool mousemove 22 41 click 1
+box=$(window_named '^'"$title"'$')
+sleep 0.3
+shot box-warning
+xdotool windowfocus --sync "$box" key Return
+window_gone '^'"$title"'$'
+
+# 3. Save as writes a file that reads back to the same notes.
+menu_item "$frame" f 4
+save=$(window_named '^Save File as$')
+sleep 0.5
+xdotool windowfocus --sync "$save" key ctrl+a type --delay 10 "$work/saved.mid"
+xdotool key Return
+for _ in $(seq 50); do [[ -s $work/saved.mid ]] && break; sleep 0.1; done
+[[ -s $work/saved.mid ]] || fail "Save as wrote nothing"
+window_named '^'"$title"' - \[.*saved.mid\]$' >/dev/null
+[[ "$(note_lines saved.mid)" == "$(note_lines chorale.mid)" ]] || fail "the saved notes differ"
+"$tool" dump saved.mid | grep -q 'FF 03 "Melody"' || fail "the renamed track's name was not saved"
+# A change, then Close: the Yes/No/Cancel question, and Cancel keeps the piece.
+menu_item "$frame" t 0
+menu_item "$frame" f 2
+box=$(window_named '^'"$title"'$')
+sleep 0.3
+shot box-yes-no-cancel
+xdotool windowfocus --sync "$box" key Escape
+window_gone '^'"$title"'$'
+xdotool search --name 'saved.mid\]$' >/dev/null || fail "Cancel closed the piece"
+
+# 4. velledit's Sequence! hands its score to the running sequencer, which asks first.
+"$velledit" chorale.vlm >"$work/velledit.log" 2>&1 &
+edit_pid=$!
+editor=$(window_named '^Vellumtide Editor for Windows')
+sleep 1
+menu_item "$editor" o 0
+box=$(window_named '^Incoming Sequence Request$')
+sleep 0.3
+shot box-request
+xdotool windowfocus --sync "$box" key Return
+# The piece was changed: the save question; No drops the change.
+box=$(window_named '^'"$title"'$')
+xdotool windowfocus --sync "$box" key alt+n
+window_named '^'"$title"' - \[Unnamed\]$' >/dev/null
+# Without a window manager nothing raises a window the user would click.
+xdotool windowraise "$frame"
+sleep 0.5
+shot sequenced
+convert_tracks=$("$tool" convert chorale.vlm reference.mid >/dev/null && tracks_of reference.mid)
+rows=$(text_rows)
+(( rows == convert_tracks )) || fail "the sequenced piece shows $rows lines for $convert_tracks tracks"
+ls "$work/seq"/tmp*.mid >/dev/null 2>&1 && fail "the request's file was left in SeqDir"
+
+# 5. Play MIDI: the sequencer takes the piece and plays it into the capture device.
+: >"$work/capture.txt"
+menu_item "$editor" o 1
+box=$(window_named '^Incoming Sequence Request$')
+xdotool windowfocus --sync "$box" key Return
+notes=0
+for _ in $(seq 100); do
+    notes=$(grep -cE ' 9[0-9A-F] ' "$work/capture.txt" || true)
+    (( notes >= 8 )) && break
+    sleep 0.1
+done
+(( notes >= 8 )) || fail "only $notes note-ons reached the capture device"
+xdotool windowraise "$frame"
+sleep 0.3
+shot playing
+xdotool mousemove 203 41 click 1  # Stop
+sleep 0.3
+
+# 6. Notate! hands the piece back: the editor imports it through its quantize question.
+menu_item "$frame" o 0
+dialog=$(window_named "^Quantization for MIDI file \`tmp[0-9]*\\.mid'\$")
+sleep 0.3
+shot editor-quantize
+xdotool windowfocus --sync "$dialog" key Return
+window_gone '^Quantization for MIDI file'
+for _ in $(seq 50); do
+    grep -q 'Found service... forwarding request.' "$work/DDEServer.txt" 2>/dev/null &&
+        ! ls "$work/seq"/tmp*.mid >/dev/null 2>&1 && break
+    sleep 0.1
+done
+grep -q 'Found service... forwarding request.' "$work/DDEServer.txt" || fail "Notate! did not reach the editor"
+ls "$work/seq"/tmp*.mid >/dev/null 2>&1 && fail "the editor did not delete the Notate file"
+xdotool windowraise "$editor"
+sleep 0.5
+shot notated
+
+# 7. Both end; nothing is modified, so neither asks.
+xdotool windowfocus --sync "$frame" key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 100); do kill -0 "$seq_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$seq_pid" 2>/dev/null && fail "vellseq did not exit"
+wait "$seq_pid" || fail "vellseq exited with an error"
+seq_pid=""
+grep -q '^ShowToolBar=1' <(tr -d '\r' <"$work/home/VELL.INI") || fail "settings not written"
+echo "PASS: $expected tracks listed, saved notes equal, $convert_tracks tracks sequenced, $notes note-ons played, Notate! imported"
