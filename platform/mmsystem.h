@@ -140,7 +140,7 @@ UINT midiOutGetErrorText(UINT error, LPSTR text, UINT size);
 // simulated clock that only audioRenderAdvance moves, and the synthesizer, opened then,
 // sounds into the file: each millisecond of the clock is followed by exactly one
 // millisecond of sound, so the file holds what live playback sounds like. One rendering
-// at a time, driven from one thread.
+// at a time, driven from one thread, which alone sends to the synthesizer meanwhile.
 //
 // `soundFont` null takes the setting. Answers MMSYSERR_NOERROR and the synthesizer's
 // device number; MMSYSERR_ALLOCATED while a rendering is open; MMSYSERR_INVALPARAM for a

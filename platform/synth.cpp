@@ -175,6 +175,17 @@ public:
     ~Synth();
     // The rendering thread: the messages queued so far, then `len` frames.
     int Render(int len, int nfx, float* fx[], int nout, float* out[]);
+    // The rendering thread: applies what the senders queued, in order.
+    void TakeQueued() {
+        std::uint32_t message;
+        while (queue.Pop(message)) Apply(message);
+    }
+    // The offline rendering's thread, which sends too: a message the full queue cannot
+    // take is applied after those queued, so it sounds from the same millisecond on.
+    void ApplyNow(std::uint32_t message) {
+        TakeQueued();
+        Apply(message);
+    }
     // FluidSynth's audio thread.
     static int DriverCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
         return static_cast<Synth*>(data)->Render(len, nfx, fx, nout, out);
@@ -316,8 +327,7 @@ void Synth::Apply(std::uint32_t message) {
 // rendering's caller): allocates nothing and waits on nobody. The buffers come zeroed.
 int Synth::Render(int len, int nfx, float* fx[], int nout, float* out[]) {
     if (!ready.load(std::memory_order_acquire)) return FLUID_OK;
-    std::uint32_t message;
-    while (queue.Pop(message)) Apply(message);
+    TakeQueued();
     const std::uint32_t wanted = volume.load(std::memory_order_relaxed);
     if (wanted != appliedVolume) {
         fluid_synth_set_gain(fluid, static_cast<float>(baseGain * (wanted & 0xFFFF) / 65535.0));
@@ -431,8 +441,10 @@ UINT Open(Synth** out) {
 
 // Any thread, the timer's included: no allocation, no lock, no wait.
 UINT Send(Synth* synth, DWORD message) {
-    return synth->queue.Push(static_cast<std::uint32_t>(message)) ? MMSYSERR_NOERROR
-                                                                  : MIDIERR_NOTREADY;
+    if (synth->queue.Push(static_cast<std::uint32_t>(message))) return MMSYSERR_NOERROR;
+    if (!synth->offline) return MIDIERR_NOTREADY;
+    synth->ApplyNow(static_cast<std::uint32_t>(message));
+    return MMSYSERR_NOERROR;
 }
 
 void SetVolume(Synth* synth, DWORD volume) {

@@ -35,7 +35,8 @@ UINT CheckSoundFont(const std::string& path);
 // text for midiOutGetErrorText) when it cannot sound.
 UINT Open(Synth** out);
 // Any thread, the timer's included: queues one whole message (status in the low byte)
-// without allocating or locking; MIDIERR_NOTREADY while the queue is full.
+// without allocating or locking; MIDIERR_NOTREADY while the queue is full. Offline, where
+// the rendering's own thread sends, a full queue is emptied into the synthesizer instead.
 UINT Send(Synth* synth, DWORD message);
 // Any thread: the low word scales the synthesizer's gain.
 void SetVolume(Synth* synth, DWORD volume);

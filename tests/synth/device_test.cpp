@@ -242,6 +242,10 @@ TEST_F(SynthDeviceTest, ARenderingRunsTimersOnItsOwnClockAndWritesAMillisecondPe
     HMIDIOUT out = 0;
     ASSERT_EQ(midiOutOpen(&out, device, 0, 0, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutShortMsg(out, 0x643C90), MMSYSERR_NOERROR);
+    // Within one millisecond more than the queue holds: nothing waits, nothing is lost.
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(midiOutShortMsg(out, 0x0001B0u | static_cast<DWORD>(i % 128) << 16),
+                  MMSYSERR_NOERROR);
     int steps = 0;
     for (; steps < 1000; ++steps) ASSERT_EQ(audioRenderAdvance(), MMSYSERR_NOERROR);
     EXPECT_EQ(calls.load(), 333);

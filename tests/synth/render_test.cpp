@@ -175,6 +175,7 @@ TEST_P(RenderAudioRefusalTest, SaysWhatIsWrongAndWritesNothing) {
     const BadCall& c = GetParam();
     ASSERT_TRUE(WriteNotes(dir.File("in.mid"), {{0, 100, 60, 0}}));
     std::ofstream(dir.File("garbage.mid")) << "no MIDI here";
+    ASSERT_TRUE(WriteNotes(dir.File("hours.mid"), {{0, 100, 60, 0}, {23000000, 100, 62, 0}}));
     std::string args = c.args;
     for (const auto& [what, with] : {std::pair<std::string, std::string>{"IN", dir.File("in.mid")},
                                      {"OUT", dir.File("out.wav")},
@@ -202,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"NotMidi", "DIR/garbage.mid OUT", 1, "cannot read DIR/garbage.mid"},
         BadCall{"MissingSoundFont", "IN OUT --soundfont DIR/absent.sf2", 1,
                 "The synthesizer's SoundFont DIR/absent.sf2 is missing."},
+        BadCall{"TooLongForAWavFile", "DIR/hours.mid OUT", 1,
+                "DIR/hours.mid lasts 6:23:20, longer than a WAV file at 48000 Hz holds"},
         BadCall{"OutputInAMissingFolder", "IN DIR/no/out.wav", 1,
                 "cannot create a file beside DIR/no/out.wav: No such file or directory"}),
     [](const ::testing::TestParamInfo<BadCall>& info) { return info.param.name; });

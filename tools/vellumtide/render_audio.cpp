@@ -3,8 +3,12 @@
 // holds what live playback through the synthesizer sounds like.
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "midi/playback.h"
 #include "tools/vellumtide/commands.h"
@@ -67,25 +71,59 @@ bool ParseOptions(const Args& args, RenderOptions& options) {
     return true;
 }
 
-std::int32_t LastTick(const Song& song) {
+// The song's length as the engine plays it: a tick at a time of hundredths of a tick per
+// millisecond, at 120 a minute until the first tempo, to the end of its last note.
+std::int64_t SongMilliseconds(const Song& song) {
+    std::vector<std::pair<std::int32_t, std::int64_t>> tempos;  // tick, us a quarter
     std::int32_t last = 0;
     for (ListNode* track : song.tracks)
         for (ListNode* n = track; n; n = n->next) {
             const auto* e = static_cast<const MidiEvent*>(LIST_Data(n));
-            std::int32_t end = e->time;
+            std::int64_t end = e->time;
             if ((e->status & 0xF0) == 0x90) end += e->duration;
-            if (end > last) last = end;
+            if (end > last)
+                last = static_cast<std::int32_t>(std::min<std::int64_t>(end, INT32_MAX));
+            if (e->status == MIDI_META && e->metaType == META_TEMPO && e->length >= 3)
+                tempos.emplace_back(e->time, (e->data[0] << 16) | (e->data[1] << 8) | e->data[2]);
         }
-    return last;
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto increment = [&](std::int64_t tempo) {
+        const std::int64_t i = tempo > 0 ? song.header.division * std::int64_t{100000} / tempo : 1;
+        return i < 1 ? std::int64_t{1} : i;
+    };
+    std::int64_t ms = 0, tick = 0, rate = increment(500000);
+    for (const auto& [at, tempo] : tempos) {
+        if (at >= last) break;
+        if (at > tick) ms += ((at - tick) * 100 + rate - 1) / rate;
+        tick = std::max<std::int64_t>(tick, at);
+        if (tempo > 0) rate = increment(tempo);
+    }
+    if (last > tick) ms += ((last - tick) * 100 + rate - 1) / rate;
+    return ms;
+}
+
+// A WAV file's sizes are 32 bits: 16-bit stereo holds about six hours at 48000 a second.
+bool FitsInAWavFile(std::int64_t ms, unsigned sampleRate) {
+    const std::int64_t bytes = (ms + kLongestTailMs) * sampleRate / 1000 * 4;
+    return bytes < 0xFFFFFFFFll - 36;
+}
+
+std::string HoursMinutesSeconds(std::int64_t ms) {
+    char text[32];
+    const std::int64_t s = ms / 1000;
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    return text;
 }
 
 // Percent of the song on a terminal, updated as it changes; nothing elsewhere.
 class Progress {
 public:
-    explicit Progress(std::int32_t lastTick) : lastTick_(lastTick), shown_(isatty(2) == 1) {}
-    void Show(std::int64_t tick) {
+    explicit Progress(std::int64_t songMs) : songMs_(songMs), shown_(isatty(2) == 1) {}
+    void Show(std::int64_t ms) {
         if (!shown_) return;
-        int percent = lastTick_ > 0 ? static_cast<int>(tick * 100 / lastTick_) : 100;
+        int percent = songMs_ > 0 ? static_cast<int>(ms * 100 / songMs_) : 100;
         percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
         if (percent == percent_) return;
         percent_ = percent;
@@ -94,12 +132,12 @@ public:
     }
     void Done() {
         if (!shown_) return;
-        Show(lastTick_);
+        Show(songMs_);
         std::fputc('\n', stderr);
     }
 
 private:
-    std::int32_t lastTick_;
+    std::int64_t songMs_;
     bool shown_;
     int percent_ = -1;
 };
@@ -113,10 +151,10 @@ void PrintRenderError(const char* what) {
 // Plays the song on the simulated clock until the engine finishes, then lets it ring
 // out. False when interrupted or the file stopped taking sound.
 bool PlayIntoRendering(PlayInfo* info, Progress& progress) {
-    while (info->state.load(std::memory_order_acquire) != PLAY_STOPPED) {
+    for (std::int64_t ms = 0; info->state.load(std::memory_order_acquire) != PLAY_STOPPED; ++ms) {
         if (transport::interrupted) return false;
         if (audioRenderAdvance() != MMSYSERR_NOERROR) return false;
-        progress.Show(info->position / 100);
+        progress.Show(ms);
     }
     for (int ms = 0; ms < kLongestTailMs && !audioRenderSilent(); ++ms)
         if (audioRenderAdvance() != MMSYSERR_NOERROR || transport::interrupted) return false;
@@ -131,6 +169,15 @@ int CommandRenderAudio(const Args& args) {
     Song song;
     if (!ReadOnePointSong(options.input.c_str(), song)) {
         std::fprintf(stderr, "vellumtide render-audio: cannot read %s\n", options.input.c_str());
+        return 1;
+    }
+    const std::int64_t songMs = SongMilliseconds(song);
+    if (!FitsInAWavFile(songMs, options.sampleRate)) {
+        std::fprintf(stderr,
+                     "vellumtide render-audio: %s lasts %s, longer than a WAV file at %u Hz "
+                     "holds\n",
+                     options.input.c_str(), HoursMinutesSeconds(songMs).c_str(),
+                     options.sampleRate);
         return 1;
     }
     transport::CatchInterrupt();
@@ -156,7 +203,7 @@ int CommandRenderAudio(const Args& args) {
         audioRenderClose(FALSE);
         return 1;
     }
-    Progress progress(LastTick(song));
+    Progress progress(songMs);
     const bool played = PlayIntoRendering(info, progress);
     // The clock stands still from here: a playback still running is ended by deleting it.
     if (info->state.load() == PLAY_STOPPED) Midi_SeqStopFile(info);
