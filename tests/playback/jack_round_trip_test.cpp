@@ -12,8 +12,6 @@ using namespace playback_test;
 
 namespace {
 
-constexpr const char* kJackd = "/usr/bin/jackd";
-
 int FindDevice(bool output, const std::string& part) {
     const UINT count = output ? midiOutGetNumDevs() : midiInGetNumDevs();
     for (UINT i = 0; i < count; ++i) {
@@ -50,16 +48,8 @@ protected:
         unsetenv("VELLUMTIDE_MIDI_CAPTURE");
         unsetenv("VELLUMTIDE_MIDI_SCRIPT");
         setenv("VELLUMTIDE_MIDI_API", "jack", 1);
-        server = fork();
+        server = StartDummyJackServer(serverName, serverLog);
         ASSERT_GE(server, 0);
-        if (server == 0) {
-            const int log = ::open(serverLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(log, 1);
-            dup2(log, 2);
-            execl(kJackd, "jackd", "-n", serverName.c_str(), "-S", "--no-realtime", "-d", "dummy",
-                  "-r", "48000", "-p", "64", static_cast<char*>(nullptr));
-            _exit(127);
-        }
         // The server is up once our own virtual port is offered.
         for (int i = 0; i < 100 && FindDevice(true, "virtual") < 0; ++i) SleepMs(100);
         ASSERT_GE(FindDevice(true, "virtual"), 0) << "the JACK server did not start";
@@ -69,11 +59,7 @@ protected:
     void TearDown() override {
         if (device) Midi_SeqCloseOutputDevice(device);
         device = 0;
-        if (server > 0) {
-            kill(server, SIGTERM);
-            int status;
-            waitpid(server, &status, 0);
-        }
+        StopJackServer(server);
         unsetenv("JACK_DEFAULT_SERVER");
         setenv("VELLUMTIDE_MIDI_API", "none", 1);
         if (HasFailure())

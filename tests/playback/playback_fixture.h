@@ -1,8 +1,11 @@
 // Playing into the capture device and recording from the scripted one.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,10 +40,35 @@ public:
     }
     ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;
 };
+
+constexpr const char* kJackd = "/usr/bin/jackd";
+
+// A JACK server of the test's own under `name` (dummy driver, 48 kHz, 64-frame periods),
+// its messages into `log`; answers its process, or -1.
+inline pid_t StartDummyJackServer(const std::string& name, const std::string& log) {
+    const pid_t server = fork();
+    if (server == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        execl(kJackd, "jackd", "-n", name.c_str(), "-S", "--no-realtime", "-d", "dummy", "-r",
+              "48000", "-p", "64", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return server;
+}
+
+inline void StopJackServer(pid_t server) {
+    if (server <= 0) return;
+    kill(server, SIGTERM);
+    int status;
+    waitpid(server, &status, 0);
+}
 
 // A track built from events; owns its nodes.
 class Track {

@@ -126,8 +126,6 @@ TEST_F(LiveSynthTest, IntoAFileInRealTimeItSoundsAsTheOfflineRendering) {
 
 // ---- JACK ---------------------------------------------------------------------------
 
-constexpr const char* kJackd = "/usr/bin/jackd";
-
 // A JACK client of the test's: two inputs, and the loudest sample of each period with
 // the time it arrived.
 class Ear {
@@ -205,16 +203,8 @@ protected:
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
-        server = fork();
+        server = StartDummyJackServer(name, serverLog);
         ASSERT_GE(server, 0);
-        if (server == 0) {
-            const int log = ::open(serverLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(log, 1);
-            dup2(log, 2);
-            execl(kJackd, "jackd", "-n", name.c_str(), "-S", "--no-realtime", "-d", "dummy", "-r",
-                  "48000", "-p", "64", static_cast<char*>(nullptr));
-            _exit(127);
-        }
         ear = std::make_unique<Ear>();
         bool open = false;
         for (int i = 0; i < 100 && !(open = ear->Open()); ++i) {
@@ -225,11 +215,7 @@ protected:
     }
     void TearDown() override {
         ear.reset();
-        if (server > 0) {
-            kill(server, SIGTERM);
-            int status;
-            waitpid(server, &status, 0);
-        }
+        StopJackServer(server);
         unsetenv("JACK_DEFAULT_SERVER");
         unsetenv("JACK_NO_START_SERVER");
         if (HasFailure()) std::fprintf(stderr, "jackd: %s\n", ReadFile(serverLog).c_str());

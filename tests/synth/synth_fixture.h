@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../playback/playback_fixture.h"
 #include "midi/event.h"
 #include "midi/file.h"
 #include "midi/list.h"
@@ -29,24 +30,11 @@ constexpr const char* kSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr const char* kSynthName = "Vellumtide Synth (General MIDI)";
 const std::string kTool = std::string(VELL_BIN_DIR) + "/vellumtide";
 
-inline void SleepMs(int ms) {
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    nanosleep(&t, nullptr);
-}
-
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/vell-synth-XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using playback_test::kJackd;
+using playback_test::SleepMs;
+using playback_test::StartDummyJackServer;
+using playback_test::StopJackServer;
+using playback_test::TempDir;
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
