@@ -257,6 +257,11 @@ TEST_F(SynthDeviceTest, ARenderingRunsTimersOnItsOwnClockAndWritesAMillisecondPe
     ASSERT_NE(timeSetEvent(1, 1, CountCalls, 0, TIME_PERIODIC), 0u);
     for (int ms = 0; ms < 10; ++ms, ++steps) audioRenderAdvance();
     EXPECT_EQ(calls.load(), 5);
+    // The volume scales the sound: at 0 the note still sounds, unheard.
+    EXPECT_EQ(midiOutSetVolume(out, 0), MMSYSERR_NOERROR);
+    for (int ms = 0; ms < 200; ++ms, ++steps) audioRenderAdvance();
+    EXPECT_FALSE(audioRenderSilent());
+    EXPECT_EQ(midiOutSetVolume(out, 0xFFFFFFFF), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutShortMsg(out, 0x003C80), MMSYSERR_NOERROR);
     for (; steps < 6000 && !audioRenderSilent(); ++steps) audioRenderAdvance();
     EXPECT_TRUE(audioRenderSilent());
@@ -269,6 +274,8 @@ TEST_F(SynthDeviceTest, ARenderingRunsTimersOnItsOwnClockAndWritesAMillisecondPe
     // 44.1 frames a millisecond, kept exact over the whole.
     EXPECT_EQ(sound.mono.size(), static_cast<std::size_t>(steps) * 44100 / 1000);
     EXPECT_GT(Rms(sound, 0.1, 0.9), 0.005);
+    // At volume 0 only the reverb's tail of what sounded before is left.
+    EXPECT_LT(Rms(sound, 1.1, 1.21), Rms(sound, 0.1, 0.9) / 20);
 
     // After the rendering, timers have threads of their own again.
     calls = 0;
