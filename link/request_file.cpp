@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
 
@@ -34,13 +35,13 @@ std::string CreateRequestFile(const std::string& directory) {
 bool MayDeleteRequestFile(const std::string& path, const std::string& sharedDirectory) {
     static const std::regex kName("tmp[0-9]{1,4}\\.mid");
     if (path.empty() || path[0] != '/') return false;
-    const std::size_t slash = path.rfind('/');
-    if (!std::regex_match(path.substr(slash + 1), kName)) return false;
+    const std::filesystem::path name(path);
+    if (!std::regex_match(name.filename().native(), kName)) return false;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0) return false;
     if (!S_ISREG(st.st_mode) || st.st_uid != getuid()) return false;
     if (sharedDirectory.empty()) return true;
-    const std::string in = Resolved(slash == 0 ? std::string("/") : path.substr(0, slash));
+    const std::string in = Resolved(name.parent_path());
     return !in.empty() && in == Resolved(sharedDirectory);
 }
 

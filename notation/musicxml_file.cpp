@@ -195,8 +195,7 @@ bool IsCompressedMusicXmlName(const std::string& name) {
 }
 
 std::string TitleFromFileName(const std::string& fileName) {
-    const std::size_t slash = fileName.rfind('/');
-    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    return std::filesystem::path(fileName).filename();
 }
 
 bool ExportScoreToMusicXml(Score* score, const std::string& fileName, const std::string& title,

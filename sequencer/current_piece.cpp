@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "midi/track.h"
 #include "platform/kernel.h"
 
@@ -95,20 +97,15 @@ bool WritePieceFile(const std::string& path, const MidiHeader& header,
     return Midi_FileClose(file) == 0 && ok;
 }
 
-std::string FinalComponent(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string ReplaceExtension(const std::string& path, const char* extension) {
     const std::string stem = ReplaceExistingExtension(path, extension);
     return stem.empty() ? path + extension : stem;
 }
 
 std::string ReplaceExistingExtension(const std::string& path, const char* extension) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t start = path.size() - std::filesystem::path(path).filename().native().size();
     const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    if (dot == std::string::npos || dot < start) return {};
     return path.substr(0, dot) + extension;
 }
 

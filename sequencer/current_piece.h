@@ -61,7 +61,6 @@ bool WritePieceFile(const std::string& path, const MidiHeader& header,
 ListNode* WrittenCopyOfTrack(ListNode* track);
 
 // Path rules, on the final component only.
-std::string FinalComponent(const std::string& path);
 // The final component's part from its last "." replaced by `extension`; appended when
 // the final component has no ".".
 std::string ReplaceExtension(const std::string& path, const char* extension);

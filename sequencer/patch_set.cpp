@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -152,7 +153,7 @@ std::string CreatePatchSetFile(const std::string& seqDir) {
     SeedRandom(static_cast<unsigned>(std::time(nullptr)));
     const std::string path = CreateNumberedFile(seqDir, "pset", ".pat");
     if (path.empty()) return std::string();
-    return path.substr(path.rfind('/') + 1);
+    return std::filesystem::path(path).filename();
 }
 
 std::string ShippedPatchSetFolder() {
@@ -160,9 +161,9 @@ std::string ShippedPatchSetFolder() {
     const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
     if (n <= 0) return std::string();
     exe.resize(static_cast<std::size_t>(n));
-    const std::size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return std::string();
-    return exe.substr(0, slash) + "/../share/vellumtide/patches";
+    const std::filesystem::path folder = std::filesystem::path(exe).parent_path();
+    if (folder.empty()) return std::string();
+    return folder.native() + "/../share/vellumtide/patches";
 }
 
 void PatchSetList::Load(const std::vector<std::string>& folders) {

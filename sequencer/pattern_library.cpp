@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "midi/event_names.h"
 #include "midi/file.h"
@@ -213,8 +214,7 @@ namespace {
 
 // The extension is what follows the last dot of the final component.
 std::string WithExtension(const std::string& path, const char* extension) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t start = path.size() - std::filesystem::path(path).filename().native().size();
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < start) return path + extension;
     return path.substr(0, dot) + extension;
