@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev librtmidi-dev fonts-liberation2
     libfluidsynth-dev fluid-soundfont-gm fluidsynth sox
     jackd2 libjack-jackd2-dev xvfb xdotool midicsv csound
-    libx11-dev libpng-dev
+    libx11-dev libpng-dev desktop-file-utils shared-mime-info
     libpugixml-dev libzip-dev libxml2-utils musescore3 lilypond
 )
 for flag in "$@"; do
