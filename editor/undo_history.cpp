@@ -71,6 +71,64 @@ std::size_t ItemBytes(Item* item) {
     return bytes + 32 * static_cast<std::size_t>(IndicationCount(item));
 }
 
+// Widens first..last to whole groups, whole split notes and the far ends of the slurs and
+// hairpins of its items, so that no neighbour of the run is ever merged away or changed.
+void Widen(ListNode*& first, ListNode*& last) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        if (ListNode* g = EnclosingGroupNode(first)) {
+            first = g;
+            changed = true;
+        }
+        if (ListNode* g = EnclosingGroupNode(last)) {
+            Group* group = static_cast<Group*>(ItemAt(g));
+            if (group->last && group->last != last) {
+                last = group->last;
+                changed = true;
+            }
+        }
+        if (IsGroupNode(last) && ItemEnd(last) != last) {
+            last = ItemEnd(last);
+            changed = true;
+        }
+        if (first->prev && (Tied(first->prev) || TiedBack(first))) {
+            first = first->prev;
+            changed = true;
+        }
+        ListNode* right = last->next;
+        if (right && (TiedBack(right) || (TimedAt(last) && TimedAt(last)->tiedForward) ||
+                      EnclosingGroupNode(right))) {
+            last = ItemEnd(right);
+            changed = true;
+        }
+        // The far ends of slurs and hairpins come along.
+        std::unordered_set<Item*> inside;
+        for (ListNode* n = first;; n = n->next) {
+            inside.insert(ItemAt(n));
+            if (n == last) break;
+        }
+        std::unordered_set<Item*> wanted;
+        for (ListNode* n = first;; n = n->next) {
+            for (ListNode* r = ItemAt(n)->indications; r; r = r->next) {
+                const Indication* record = LIST_Payload<Indication>(r);
+                if (record->partner && !inside.count(record->partner->owner))
+                    wanted.insert(record->partner->owner);
+            }
+            if (n == last) break;
+        }
+        for (ListNode* n = first->prev; n && !wanted.empty(); n = n->prev)
+            if (wanted.erase(ItemAt(n))) {
+                first = n;
+                changed = true;
+            }
+        for (ListNode* n = last->next; n && !wanted.empty(); n = n->next)
+            if (wanted.erase(ItemAt(n))) {
+                last = n;
+                changed = true;
+            }
+    }
+}
+
 }  // namespace
 
 TimeSignaturePlaces TimeSignaturePlacesOf(ListNode* head) {
@@ -320,53 +378,63 @@ void StepRecorder::CoverStave(int stave) {
 }
 
 void StepRecorder::CoverRange(int stave, ListNode* first, ListNode* last) {
-    if (Covers(stave)) {
-        // One run per stave: widen the run already covered to take this one in.
-        Run& run = *std::find_if(runs_.begin(), runs_.end(),
-                                 [&](const Run& r) { return r.stave == stave; });
-        ListNode* head = score_->staves[static_cast<std::size_t>(stave)];
-        ListNode* runFirst = run.left ? run.left->next : head;
-        ListNode* runLast = run.right ? run.right->prev : LIST_Last(head);
-        std::vector<ListNode*> order;
-        for (ListNode* n = head; n; n = n->next) order.push_back(n);
-        auto at = [&](ListNode* n) {
-            return n ? std::find(order.begin(), order.end(), n) - order.begin() : -1;
-        };
-        long lo = runFirst && runFirst != run.right ? at(runFirst) : at(run.left) + 1;
-        long hi = runLast && runFirst != run.right ? at(runLast) : at(run.left);
-        if (first) {
-            lo = std::min(lo, static_cast<long>(at(first)));
-            hi = std::max(hi, static_cast<long>(at(last)));
-        } else {
-            lo = std::min(lo, static_cast<long>(at(last) + 1));
-            hi = std::max(hi, static_cast<long>(at(last)));
-        }
-        // The copies of the old run are already the command's; cover the wider run as it
-        // now stands and keep the originals of the old one for the step.
-        ListNode* newFirst = lo <= hi && lo < static_cast<long>(order.size()) ? order[lo] : nullptr;
-        ListNode* newLast = newFirst ? order[hi] : (hi >= 0 ? order[hi] : nullptr);
-        Run old = run;
-        runs_.erase(std::find_if(runs_.begin(), runs_.end(),
-                                 [&](const Run& r) { return r.stave == stave; }));
-        // Put the originals back in place of their copies, then cover the union.
-        ListNode* copiesFirst = old.left ? old.left->next : head;
-        ListNode* copiesLast = nullptr;
-        for (ListNode* n = copiesFirst; n && n != old.right; n = n->next) copiesLast = n;
-        std::unordered_map<ListNode*, ListNode*> back;
-        for (const auto& [original, copy] : map_) back[copy] = original;
-        if (newFirst && back.count(newFirst)) newFirst = back[newFirst];
-        if (newLast && back.count(newLast)) newLast = back[newLast];
-        if (copiesLast) {
-            if (!old.left) score_->staves[static_cast<std::size_t>(stave)] = old.right;
-            DestroyChain(DetachChain(copiesFirst, copiesLast));
-        }
-        AttachChain(score_, stave, old.left, old.originals);
-        for (auto it = map_.begin(); it != map_.end();)
-            it = back.count(it->second) ? map_.erase(it) : std::next(it);
-        if (!newFirst) return CoverWidened(stave, nullptr, newLast);
-        return CoverWidened(stave, newFirst, newLast);
+    if (!Covers(stave)) return CoverWidened(stave, first, last);
+    // One run per stave: take in the live nodes from the new range up to the run, which
+    // lay outside it and so are untouched; the run's copies stay as the command left them.
+    Run& run =
+        *std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) { return r.stave == stave; });
+    ListNode* head = score_->staves[static_cast<std::size_t>(stave)];
+    std::unordered_map<ListNode*, long> index;
+    long count = 0;
+    for (ListNode* n = head; n; n = n->next) index[n] = count++;
+    auto at = [&](ListNode* n, long none) { return n ? index.at(n) : none; };
+    const long runLo = at(run.left, -1) + 1;
+    const long runHi = at(run.right, count) - 1;
+    if (!first) {
+        // A gap next to the run: its neighbour is taken in, whole.
+        first = last ? last : head;
+        last = first;
+        if (!first) return;
     }
-    CoverWidened(stave, first, last);
+    Widen(first, last);
+    const long lo = at(first, 0);
+    const long hi = at(last, count - 1);
+    auto nodeAt = [&](long i) {
+        ListNode* n = head;
+        for (long k = 0; n && k < i; ++k) n = n->next;
+        return n;
+    };
+    auto takeIn = [&](ListNode* from, ListNode* to, bool onTheLeft) {
+        ListNode* before = from->prev;
+        ListNode* after = to->next;
+        ListNode* copies = CopyChain(from, to, &map_);
+        if (!before) score_->staves[static_cast<std::size_t>(stave)] = after;
+        ListNode* originals = DetachChain(from, to);
+        AttachChain(score_, stave, before, copies);
+        if (onTheLeft) {
+            run.left = before;
+            if (run.originals) LIST_Nconc(originals, run.originals);
+            run.originals = originals;
+        } else {
+            run.right = after;
+            if (run.originals)
+                LIST_Nconc(run.originals, originals);
+            else
+                run.originals = originals;
+        }
+    };
+    if (lo < runLo) takeIn(nodeAt(lo), nodeAt(runLo - 1), true);
+    if (hi > runHi) {
+        const long from = runHi + 1;
+        takeIn(nodeAt(from), nodeAt(hi), false);
+    }
+    Selection& selection = score_->selection;
+    if (selection.valid && selection.stave == stave) {
+        selection.start.after = Map(selection.start.after);
+        selection.end.after = Map(selection.end.after);
+    }
+    ResetStaveFormatting(score_, stave);
+    score_->laidOut = 0;
 }
 
 void StepRecorder::CoverWidened(int stave, ListNode* first, ListNode* last) {
@@ -392,59 +460,7 @@ void StepRecorder::CoverWidened(int stave, ListNode* first, ListNode* last) {
         score_->laidOut = 0;
         return;
     }
-    for (bool changed = true; changed;) {
-        changed = false;
-        if (ListNode* g = EnclosingGroupNode(first)) {
-            first = g;
-            changed = true;
-        }
-        if (ListNode* g = EnclosingGroupNode(last)) {
-            Group* group = static_cast<Group*>(ItemAt(g));
-            if (group->last && group->last != last) {
-                last = group->last;
-                changed = true;
-            }
-        }
-        if (IsGroupNode(last) && ItemEnd(last) != last) {
-            last = ItemEnd(last);
-            changed = true;
-        }
-        if (first->prev && (Tied(first->prev) || TiedBack(first))) {
-            first = first->prev;
-            changed = true;
-        }
-        ListNode* right = last->next;
-        if (right && (TiedBack(right) || (TimedAt(last) && TimedAt(last)->tiedForward) ||
-                      EnclosingGroupNode(right))) {
-            last = ItemEnd(right);
-            changed = true;
-        }
-        // The far ends of slurs and hairpins come along.
-        std::unordered_set<Item*> inside;
-        for (ListNode* n = first;; n = n->next) {
-            inside.insert(ItemAt(n));
-            if (n == last) break;
-        }
-        std::unordered_set<Item*> wanted;
-        for (ListNode* n = first;; n = n->next) {
-            for (ListNode* r = ItemAt(n)->indications; r; r = r->next) {
-                const Indication* record = LIST_Payload<Indication>(r);
-                if (record->partner && !inside.count(record->partner->owner))
-                    wanted.insert(record->partner->owner);
-            }
-            if (n == last) break;
-        }
-        for (ListNode* n = first->prev; n && !wanted.empty(); n = n->prev)
-            if (wanted.erase(ItemAt(n))) {
-                first = n;
-                changed = true;
-            }
-        for (ListNode* n = last->next; n && !wanted.empty(); n = n->next)
-            if (wanted.erase(ItemAt(n))) {
-                last = n;
-                changed = true;
-            }
-    }
+    Widen(first, last);
     run.left = first->prev;
     run.right = last->next;
     ListNode* copies = CopyChain(first, last, &map_);

@@ -331,3 +331,44 @@ TEST_F(EditTest, ANewStepDropsWhatCouldBeRedoneAndTheSavedStateWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vell::editor;
+
+std::string PlainText(Score* score) {
+    std::string text = NotationFileText(score);
+    std::erase(text, '\r');
+    return text;
+}
+
+// A step that covers one stave twice takes in what lies between, and still undoes exactly.
+TEST(StepRecorderTest, CoveringAStaveAgainWidensItsRunAroundTheCommandsWork) {
+    Score* score = ReadScoreFromText(kOneStave, std::strlen(kOneStave));
+    ASSERT_NE(score, nullptr);
+    const std::string before = PlainText(score);
+    UndoHistory history;
+    {
+        StepRecorder recorder(score);
+        ListNode* crotchet = NodeAt(score->staves[0], 5);
+        recorder.CoverRange(0, crotchet, crotchet);
+        static_cast<Chord*>(ItemAt(recorder.Map(crotchet)))->marks = 0x04;
+        // The quavers of bar 1 on the right, then the clef on the left, and a gap.
+        ListNode* quaver = NodeAt(score->staves[0], 10);
+        recorder.CoverRange(0, quaver, quaver);
+        static_cast<Chord*>(ItemAt(recorder.Map(quaver)))->voices[0].pitch = 6;
+        recorder.CoverGap(0, nullptr);
+        InsertNodeAfter(NewItemNode(new vell::notation::Text("x", 0)), score->staves[0]);
+        history.Push(recorder.Finish());
+    }
+    const std::string after = PlainText(score);
+    ASSERT_NE(after, before);
+    history.Undo(score);
+    EXPECT_EQ(PlainText(score), before);
+    history.Redo(score);
+    EXPECT_EQ(PlainText(score), after);
+    history.Clear();
+    DestroyScore(score, true);
+}
+
+}  // namespace
