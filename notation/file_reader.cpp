@@ -15,7 +15,7 @@ namespace vell::notation {
 namespace {
 
 constexpr std::size_t MAX_TAG = 49;
-constexpr std::size_t MAX_STRING = 498;
+constexpr std::size_t MAX_STRING = NOTATION_LINE_LIMIT;
 
 std::string errorReport;
 std::string errorSummary;
