@@ -146,15 +146,23 @@ TEST_F(EditTest, ARefusedChordLeavesTheBeamOfTheRange) {
 
 TEST_F(EditTest, InvertingAndTransposingFarOutsideTheMidiRangeExportsOnlyRealNotes) {
     OpenText(kOneStave);
-    // Around MIDI 24 (E 64 less 40) a passage up to 72 lands far below 0.
+    // Around MIDI 24 (the first note, 72, less 48) the passage up to 72 lands far below 0.
     Select(0, 2, 13);
-    int steps = -40;
+    int steps = -48;
     answers[DIALOG_TRANSPOSE] = [&](HWND d) {
         for (int i = 0; i < (steps < 0 ? -steps : steps); ++i)
             Press(d, steps < 0 ? TRANSPOSE_DOWN : TRANSPOSE_UP);
         Ok(d);
     };
     Command(CMD_INVERT);
+    int lowest = 1000;
+    for (ListNode* n = view->score->staves[0]; n; n = n->next)
+        if (ItemAt(n)->Kind() == ItemKind::Chord) {
+            auto* chord = static_cast<Chord*>(ItemAt(n));
+            for (int v = 0; v < chord->voiceCount; ++v)
+                lowest = std::min(lowest, MidiNoteOfVoice(chord->voices[v], 0));
+        }
+    EXPECT_EQ(lowest, 2 * 24 - 73);  // the C sharp of the two-note chord
     steps = -100;
     Select(0, 2, 13);
     Command(CMD_TRANSPOSE);
