@@ -15,7 +15,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/synth.h"
+#include "platform/synth_internal.h"
 
 namespace vell::midi_devices {
 
@@ -113,7 +113,7 @@ std::vector<DeviceEntry> OutputDevices() {
     std::vector<DeviceEntry> list;
     const char* capture = std::getenv("VELLUMTIDE_MIDI_CAPTURE");
     if (capture && *capture) list.push_back({DeviceKind::Capture, 0, "Vellumtide capture"});
-    list.push_back({DeviceKind::Synth, 0, vell::synth::kDeviceName});
+    list.push_back({DeviceKind::Synth, 0, vell::synth::SYNTH_DEVICE_NAME});
     bool reachable = false;
     const std::vector<std::string> names = HostPortNames<RtMidiOut>(reachable);
     for (unsigned i = 0; i < names.size(); ++i) list.push_back({DeviceKind::HostPort, i, names[i]});

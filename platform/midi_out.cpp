@@ -18,7 +18,7 @@
 #include "platform/midi_devices.h"
 #include "platform/midi_message_queue.h"
 #include "platform/midi_script.h"
-#include "platform/synth.h"
+#include "platform/synth_internal.h"
 
 using namespace vell::midi_devices;
 
@@ -181,8 +181,8 @@ void FillCaps(DeviceKind kind, const std::string& name, MIDIOUTCAPS& c) {
     if (kind == DeviceKind::Synth) {
         c.vDriverVersion = vell::synth::DriverVersion();
         c.wTechnology = MOD_SYNTH;
-        c.wVoices = vell::synth::kVoices;
-        c.wNotes = vell::synth::kNotes;
+        c.wVoices = vell::synth::SYNTH_VOICES;
+        c.wNotes = vell::synth::SYNTH_NOTES;
         c.dwSupport = MIDICAPS_VOLUME;
     }
     CopyName(name, c.szPname);

@@ -5,8 +5,6 @@
 // file output's thread, or the offline rendering's caller) takes them out before each
 // period and is the only one that touches the FluidSynth synthesizer once it sounds, so
 // no sender ever waits on the synthesizer and FluidSynth needs no lock of its own.
-#include "platform/synth.h"
-
 #include <fluidsynth.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -26,7 +24,8 @@
 #include "platform/kernel.h"
 #include "platform/midi_devices.h"
 #include "platform/midi_message_queue.h"
-#include "platform/wav_file.h"
+#include "platform/synth_internal.h"
+#include "platform/wav_file_internal.h"
 
 namespace vell::synth {
 
@@ -247,16 +246,16 @@ public:
 private:
     // File output thread: renders and writes one period per deadline.
     void Run() {
-        float left[kPeriodFrames], right[kPeriodFrames];
+        float left[SYNTH_PERIOD_FRAMES], right[SYNTH_PERIOD_FRAMES];
         float* out[2] = {left, right};
         const std::int64_t origin = MonotonicNanos();
         for (std::int64_t period = 1; !stopping_.load(std::memory_order_acquire); ++period) {
             std::memset(left, 0, sizeof left);
             std::memset(right, 0, sizeof right);
-            synth_->Render(kPeriodFrames, 0, nullptr, 2, out);
-            if (!writer_.Write(left, right, kPeriodFrames)) written_ = false;
+            synth_->Render(SYNTH_PERIOD_FRAMES, 0, nullptr, 2, out);
+            if (!writer_.Write(left, right, SYNTH_PERIOD_FRAMES)) written_ = false;
             const std::int64_t deadline =
-                origin + period * kPeriodFrames * std::int64_t{1000000000} / sampleRate_;
+                origin + period * SYNTH_PERIOD_FRAMES * std::int64_t{1000000000} / sampleRate_;
             timespec wake{static_cast<time_t>(deadline / 1000000000),
                           static_cast<long>(deadline % 1000000000)};
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) != 0) {
@@ -266,7 +265,7 @@ private:
 
     audio::WavWriter writer_;
     Synth* synth_ = nullptr;
-    unsigned sampleRate_ = kLiveSampleRate;
+    unsigned sampleRate_ = SYNTH_LIVE_SAMPLE_RATE;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     bool written_ = true;  // the thread's until joined
@@ -357,9 +356,9 @@ UINT CheckSoundFont(const std::string& path) {
 }
 
 std::string ConfiguredSoundFont() {
-    const std::string path =
-        GetPrivateProfileString(kSettingsSection, "SoundFont", kDefaultSoundFont, kSettingsFile);
-    return path.empty() ? kDefaultSoundFont : path;
+    const std::string path = GetPrivateProfileString(kSettingsSection, "SoundFont",
+                                                     SYNTH_DEFAULT_SOUNDFONT, kSettingsFile);
+    return path.empty() ? SYNTH_DEFAULT_SOUNDFONT : path;
 }
 
 namespace {
@@ -368,8 +367,8 @@ void ApplyFixedSettings(fluid_settings_t* settings, unsigned sampleRate) {
     fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
     // Only the rendering thread calls the synthesizer once it sounds.
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);
-    fluid_settings_setint(settings, "synth.polyphony", kNotes);
-    fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
+    fluid_settings_setint(settings, "synth.polyphony", SYNTH_NOTES);
+    fluid_settings_setint(settings, "audio.period-size", SYNTH_PERIOD_FRAMES);
     fluid_settings_setstr(settings, "audio.jack.id", "Vellumtide Synth");
     fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
     fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
@@ -383,7 +382,7 @@ UINT StartAudio(Synth& synth) {
     if (!plan.file.empty()) {
         std::string error;
         synth.file = std::make_unique<FileOutput>();
-        if (synth.file->Open(plan.file, kLiveSampleRate, error)) return MMSYSERR_NOERROR;
+        if (synth.file->Open(plan.file, SYNTH_LIVE_SAMPLE_RATE, error)) return MMSYSERR_NOERROR;
         synth.file.reset();
         return Fail(MIDIERR_NOAUDIO, "The synthesizer " + error + ".");
     }
@@ -409,7 +408,8 @@ UINT OpenLocked(Synth** out) {
     synth->offline = offline;
     synth->settings = new_fluid_settings();
     if (!synth->settings) return MMSYSERR_NOMEM;
-    ApplyFixedSettings(synth->settings, offline ? offlineRendering->sampleRate : kLiveSampleRate);
+    ApplyFixedSettings(synth->settings,
+                       offline ? offlineRendering->sampleRate : SYNTH_LIVE_SAMPLE_RATE);
     fluid_settings_getnum(synth->settings, "synth.gain", &synth->baseGain);
     if (!offline) {
         const UINT started = StartAudio(*synth);

@@ -7,9 +7,9 @@
 
 #include "platform/midi_devices.h"
 #include "platform/mmsystem.h"
-#include "platform/synth.h"
+#include "platform/synth_internal.h"
 #include "platform/timer_internal.h"
-#include "platform/wav_file.h"
+#include "platform/wav_file_internal.h"
 
 namespace {
 

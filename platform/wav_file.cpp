@@ -1,6 +1,4 @@
 // 16-bit stereo WAV files through a temporary and a rename.
-#include "platform/wav_file.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+
+#include "platform/wav_file_internal.h"
 
 namespace vell::audio {
 

@@ -8,14 +8,14 @@
 
 namespace vell::synth {
 
-constexpr const char* kDeviceName = "Vellumtide Synth (General MIDI)";
+constexpr const char* SYNTH_DEVICE_NAME = "Vellumtide Synth (General MIDI)";
 // Channels that sound at once, and notes (FluidSynth's polyphony).
-constexpr WORD kVoices = 16;
-constexpr WORD kNotes = 256;
-constexpr const char* kDefaultSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+constexpr WORD SYNTH_VOICES = 16;
+constexpr WORD SYNTH_NOTES = 256;
+constexpr const char* SYNTH_DEFAULT_SOUNDFONT = "/usr/share/sounds/sf2/default-GM.sf2";
 // Frames FluidSynth hands its audio output at a time, and the live sample rate.
-constexpr int kPeriodFrames = 64;
-constexpr unsigned kLiveSampleRate = 48000;
+constexpr int SYNTH_PERIOD_FRAMES = 64;
+constexpr unsigned SYNTH_LIVE_SAMPLE_RATE = 48000;
 
 class Synth;
 
