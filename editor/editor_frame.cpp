@@ -97,6 +97,8 @@ EditorFrame::EditorFrame(EditorSettings* frameSettings, const std::string& autoL
 EditorFrame::~EditorFrame() {
     StopDde();
     if (accelerators) DestroyAcceleratorTable(accelerators);
+    // The internal clipboard lives for the run, which ends with the frame.
+    ClearInternalClipboard();
     if (theFrame == this) theFrame = nullptr;
 }
 
