@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config make clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev librtmidi-dev fonts-liberation2
-    libfluidsynth-dev fluid-soundfont-gm fluidsynth sox
+    libfluidsynth-dev fluid-soundfont-gm fluidsynth
     jackd2 libjack-jackd2-dev xvfb xdotool midicsv csound
     libx11-dev libpng-dev desktop-file-utils shared-mime-info
     libpugixml-dev libzip-dev libxml2-utils musescore3 lilypond
