@@ -29,13 +29,17 @@ const MidiEvent* EventOf(const ListNode* node) {
 }
 
 std::string NoteName(int pitch) {
-    return std::string(NOTE_NAMES[pitch % 12]) + " " + std::to_string(pitch / 12);
+    char text[16];
+    std::snprintf(text, sizeof text, "%s %d", NOTE_NAMES[pitch % 12], pitch / 12);
+    return text;
 }
 
 TrackInfo InfoOf(ListNode* track) {
     TrackInfo info;
     TrackNames(track, &info.name, &info.instrument);
-    if (info.instrument.empty()) info.instrument = "-";
+    // A dash for what the track lacks (assigned by character: GCC 12 warns falsely about
+    // the one-character literal at -O3).
+    if (info.instrument.empty()) info.instrument.assign(1, '-');
     int highest = 0, lowest = 127;
     std::int32_t last = 0;
     for (ListNode* node = track; node; node = node->next) {
@@ -49,8 +53,8 @@ TrackInfo InfoOf(ListNode* track) {
     const int division = ThePiece().header.division;
     info.beats = division ? static_cast<double>(last) / division : 0;
     const bool noNotes = highest == 0 && lowest == 127;
-    info.highest = noNotes ? "-" : NoteName(highest);
-    info.lowest = noNotes ? "-" : NoteName(lowest);
+    info.highest = noNotes ? std::string(1, '-') : NoteName(highest);
+    info.lowest = noNotes ? std::string(1, '-') : NoteName(lowest);
     return info;
 }
 
