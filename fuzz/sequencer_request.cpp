@@ -42,7 +42,6 @@ struct Program {
         std::filesystem::create_directories(dir + "/seq");
         keep = dir + "/keep.txt";
         std::ofstream(keep) << "keep";
-        std::filesystem::current_path(dir);
         QuietMessageBoxes();
         vell::testing::SetFileDialogHook(
             [](const vell::testing::FileDialogCall&) { return std::optional<std::string>(); });
