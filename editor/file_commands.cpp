@@ -1,10 +1,5 @@
 #include "editor/file_commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +11,7 @@
 #include "notation/file.h"
 #include "notation/midi_export.h"
 #include "notation/musicxml.h"
+#include "platform/file_save.h"
 #include "platform/user.h"
 #include "winlib/common_dialogs.h"
 #include "winlib/window_object.h"
@@ -29,36 +25,6 @@ namespace {
 
 // Room for any path the host allows; names are held in strings everywhere else.
 constexpr int kPathBuffer = 4096;
-constexpr int kTemporaryTries = 100;
-
-// A new file beside `target`, open for writing; the caller renames or removes it.
-std::FILE* CreateTemporaryBeside(const std::string& target, std::string* temporary) {
-    // A short name of its own, so a target whose name is near the limit still gets one.
-    const std::filesystem::path directory = std::filesystem::path(target).parent_path();
-    const std::string stem = (directory.empty() ? "." : directory.native()) + "/.vellsave-";
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-        const std::string name =
-            stem + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".tmp";
-        // 0666 under the umask, as a plain create of the target would give.
-        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return nullptr;
-        }
-        struct stat old {};
-        if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-        std::FILE* file = fdopen(fd, "w");
-        if (!file) {
-            close(fd);
-            unlink(name.c_str());
-            return nullptr;
-        }
-        *temporary = name;
-        return file;
-    }
-    return nullptr;
-}
 
 void ShowWriteFailure(const WindowObject* owner) {
     ShowMessage(owner, "Sorry, I can't open the file for writing.", "Error",
@@ -115,28 +81,10 @@ std::string ReplaceExtension(const std::string& path, const char* extension) {
 
 bool WriteScoreFile(Score* score, const std::string& name, bool makeBackups) {
     if (!score || name.empty()) return false;
-    std::string temporary;
-    std::FILE* file = CreateTemporaryBeside(name, &temporary);
-    if (!file) return false;
-    bool written = WriteNotationFile(score, file);
-    written = std::fflush(file) == 0 && written;
-    written = fsync(fileno(file)) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    struct stat old {};
-    if (makeBackups && stat(name.c_str(), &old) == 0) {
-        // An existing backup is kept; a backup that cannot be made does not stop the save.
-        const std::string backup = BackupName(name);
-        if (!FileExists(backup.c_str())) ::link(name.c_str(), backup.c_str());
-    }
-    if (std::rename(temporary.c_str(), name.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::string backup = BackupName(name);
+    return SaveFile(
+        name.c_str(), [score](std::FILE* file) { return WriteNotationFile(score, file); },
+        makeBackups ? backup.c_str() : nullptr);
 }
 
 const EditorSettings& SettingsOf(const StaffView& view) {

@@ -23,10 +23,9 @@ inline std::string BackupName(const std::string& path) {
     return ReplaceExtension(path, ".bak");
 }
 
-// Writes `score` as a notation file under `name` through a new temporary file in the
-// same directory, renamed over `name` only once every write and the close succeeded.
-// With `makeBackups` an old file at `name` is kept as its ".bak" unless one exists.
-// False, with `name` untouched and no temporary file left, when anything failed.
+// Saves `score` as a notation file under `name` (platform/file_save.h). With
+// `makeBackups` an old file at `name` is kept as its ".bak" unless one exists. False,
+// with `name` untouched and nothing left beside it, when anything failed.
 bool WriteScoreFile(notation::Score* score, const std::string& name, bool makeBackups);
 
 // The settings the view's frame runs with (defaults for a view in another frame).

@@ -1,8 +1,6 @@
 #include "midi/file.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -222,11 +220,10 @@ MidiFile* NewHandle(HMMIO handle, int mode) {
 
 void FreeHandle(MidiFile* f) {
     munmap(f->buffer, kBufferSize);
-    std::free(f->finalName);
-    std::free(f->tempName);
     std::free(f);
 }
 
+// -1 for a file whose end lies beyond the platform's 32-bit positions.
 std::int64_t FileSize(HMMIO handle) {
     const LONG end = mmioSeek(handle, 0, SEEK_END);
     mmioSeek(handle, 0, SEEK_SET);
@@ -284,27 +281,18 @@ MidiFile* OpenForReading(const char* name, MidiHeader* header, int mode) {
     return f;
 }
 
-// A new file is written beside its final name and takes that name only once it is
-// complete, so a failed save leaves any earlier file as it was.
+// The platform writes a new file as a save: it takes its name only once it is complete,
+// so a failed write leaves any earlier file as it was.
 MidiFile* OpenForWriting(const char* name, const MidiHeader* header) {
-    static unsigned counter = 0;
-    const std::string temp =
-        std::string(name) + ".part" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-    const HMMIO handle = mmioOpen(const_cast<LPSTR>(temp.c_str()), nullptr,
-                                  MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
+    const HMMIO handle =
+        mmioOpen(const_cast<LPSTR>(name), nullptr, MMIO_CREATE | MMIO_WRITE | MMIO_ALLOCBUF);
     if (!handle) {
         ReportName("Unable to open file: %s", name, __LINE__);
         return nullptr;
     }
     MidiFile* f = NewHandle(handle, MIDI_FILE_WRITE);
-    if (!f) return nullptr;
-    f->finalName = strdup(name);
-    f->tempName = strdup(temp.c_str());
-    if (!f->finalName || !f->tempName) {
-        mmioClose(handle, 0);
-        std::remove(temp.c_str());
-        FreeHandle(f);
-        Report(ERROR_FATAL, "Unable to allocate MIDI file handle.", __LINE__);
+    if (!f) {
+        mmioClose(handle, MMIO_DISCARD);
         return nullptr;
     }
     const std::uint8_t chunk[14] = {'M',
@@ -372,15 +360,9 @@ int Midi_FileClose(MidiFile* file) {
         file->remaining == 0)
         WriteLengthField(file, file->chunkLength);
     Sync(file);
-    const bool closed = mmioClose(file->mmioHandle, 0) == 0;
-    bool ok = closed && !file->failed;
-    if (file->tempName) {
-        struct stat existing;
-        if (ok && stat(file->finalName, &existing) == 0)
-            chmod(file->tempName, existing.st_mode & 07777);
-        if (ok && std::rename(file->tempName, file->finalName) != 0) ok = false;
-        if (!ok) std::remove(file->tempName);
-    }
+    const bool discard = file->mode == MIDI_FILE_WRITE && file->failed;
+    const bool closed = mmioClose(file->mmioHandle, discard ? MMIO_DISCARD : 0) == 0;
+    const bool ok = closed && !file->failed;
     if (!ok && file->mode != MIDI_FILE_READ)
         Report(ERROR_NONFATAL, "Unable to write MIDI file.", __LINE__);
     FreeHandle(file);

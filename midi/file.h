@@ -30,8 +30,6 @@ struct MidiFile {
     std::uint32_t bufferUsed;
     std::uint32_t bufferPos;
     char* buffer;
-    char* finalName;  // writing: the name the file takes once it is closed intact
-    char* tempName;   // writing: where it is written until then
 };
 
 extern "C" {

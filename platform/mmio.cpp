@@ -1,10 +1,16 @@
-// Buffered files over the C library's stdio streams.
+// Buffered files over the C library's stdio streams. A file created for writing is a
+// save (platform/file_save.h): it takes its name when it is closed intact.
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <vector>
 
+#include "platform/file_save.h"
 #include "platform/mmsystem.h"
 
 namespace {
@@ -13,7 +19,8 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 
 struct MmioFile {
     std::FILE* file;
-    void* buffer;  // MMIO_ALLOCBUF's buffer, or null
+    void* buffer;    // MMIO_ALLOCBUF's buffer, or null
+    FileSave* save;  // a file created for writing, or null
 };
 
 struct MmioTable {
@@ -55,23 +62,36 @@ MmioFile Release(HMMIO handle) {
     return entry;
 }
 
-const char* StdioMode(DWORD flags) {
-    const bool create = flags & MMIO_CREATE;
-    switch (flags & 0x3) {
-        case MMIO_WRITE:
-            return create ? "wb" : "r+b";
-        case MMIO_READWRITE:
-            return create ? "w+b" : "r+b";
-        default:
-            return "rb";
+// Only a regular file is opened, and without waiting: a named pipe or a device would
+// block the open until another program came along.
+std::FILE* OpenExisting(const char* name, DWORD flags) {
+    const bool write = (flags & 0x3) != MMIO_READ;
+    const int fd = open(name, (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, write ? "r+b" : "rb");
+    if (!file) close(fd);
+    return file;
 }
 
 }  // namespace
 
 HMMIO mmioOpen(LPSTR name, MMIOINFO*, DWORD flags) {
     if (!name) return 0;
-    std::FILE* file = std::fopen(name, StdioMode(flags));
+    FileSave* save = nullptr;
+    std::FILE* file;
+    if (flags & MMIO_CREATE) {
+        save = BeginFileSave(name);
+        file = FileSaveStream(save);
+    } else {
+        file = OpenExisting(name, flags);
+    }
     if (!file) return 0;
     // Mapped rather than taken from the heap, so opening a file does not disturb the
     // allocator's free lists (see the MIDI reader's throughput).
@@ -82,7 +102,7 @@ HMMIO mmioOpen(LPSTR name, MMIOINFO*, DWORD flags) {
         if (buffer == MAP_FAILED) buffer = nullptr;
         if (buffer) std::setvbuf(file, static_cast<char*>(buffer), _IOFBF, kBufferSize);
     }
-    return Store({file, buffer});
+    return Store({file, buffer, save});
 }
 
 LONG mmioRead(HMMIO handle, char* buffer, LONG count) {
@@ -110,12 +130,24 @@ LONG mmioSeek(HMMIO handle, LONG offset, int origin) {
     return static_cast<LONG>(position);
 }
 
-UINT mmioClose(HMMIO handle, UINT) {
+UINT mmioClose(HMMIO handle, UINT flags) {
     const MmioFile entry = Release(handle);
     if (!entry.file) return MMIOERR_INVALIDHANDLE;
-    const bool flushed = std::fflush(entry.file) == 0 && !std::ferror(entry.file);
-    const bool closed = std::fclose(entry.file) == 0;
+    UINT result = 0;
+    if (entry.save) {
+        if (flags & MMIO_DISCARD) {
+            AbandonFileSave(entry.save);
+        } else if (!CommitFileSave(entry.save)) {
+            result = MMIOERR_CANNOTWRITE;
+        }
+    } else {
+        const bool flushed = std::fflush(entry.file) == 0 && !std::ferror(entry.file);
+        const bool closed = std::fclose(entry.file) == 0;
+        if (!flushed)
+            result = MMIOERR_CANNOTWRITE;
+        else if (!closed)
+            result = MMIOERR_CANNOTCLOSE;
+    }
     if (entry.buffer) munmap(entry.buffer, kBufferSize);
-    if (!flushed) return MMIOERR_CANNOTWRITE;
-    return closed ? 0 : MMIOERR_CANNOTCLOSE;
+    return result;
 }

@@ -20,7 +20,12 @@ constexpr UINT MMIOERR_CANNOTCLOSE = 260;
 constexpr UINT MMIOERR_CANNOTWRITE = 263;
 constexpr UINT MMIOERR_INVALIDHANDLE = 268;
 
-// Opens a file; 0 when it cannot be opened. MMIO_CREATE with MMIO_WRITE truncates.
+// mmioClose: the file being created is given up, and an older one under its name kept.
+constexpr UINT MMIO_DISCARD = 0x0001;
+
+// Opens a regular file (anything else is refused at once); 0 when it cannot be opened.
+// MMIO_CREATE starts a save (platform/file_save.h): the new contents take the name when
+// mmioClose finds every write done, and until then an older file keeps it.
 HMMIO mmioOpen(LPSTR name, MMIOINFO* info, DWORD flags);
 // Bytes moved at the current position, 0 at the end of the file, -1 on failure.
 LONG mmioRead(HMMIO file, char* buffer, LONG count);
@@ -28,6 +33,7 @@ LONG mmioWrite(HMMIO file, const char* buffer, LONG count);
 // The new position from the start of the file, or -1.
 LONG mmioSeek(HMMIO file, LONG offset, int origin);
 // 0 when buffered data reached the file, else an MMIOERR_ code; the handle is gone either way.
+// Flags: 0, or MMIO_DISCARD.
 UINT mmioClose(HMMIO file, UINT flags);
 
 // ---- MIDI devices ---------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/file_save.h"
 #include "platform/kernel.h"
 #include "platform/name_keys.h"
 #include "platform/paths.h"
@@ -191,35 +192,15 @@ bool WritableEntry(LPCSTR section, LPCSTR key, LPCSTR value) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes the new text beside the file and renames it over, so a reader sees either
-// the old file or the new one, never a torn one.
+// Saved as every file is (platform/file_save.h): a reader sees either the old file or
+// the new one, never a torn one.
 bool ReplaceFile(const std::string& path, const ProfileText& profile) {
     std::string text;
     const char* eol = profile.crlf ? "\r\n" : "\n";
     for (const std::string& line : profile.lines) text += line + eol;
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    struct stat st;
-    mode_t mode = 0644;
-    if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    const bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return SaveFile(path.c_str(), [&text](std::FILE* file) {
+        return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    });
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ void ScrollBarAction(HWND window, int bar, UINT code);
 // letter), through its keyboard interface.
 void PressDlgKey(HWND dialog, UINT virtualKey, bool alt = false);
 
+// Saves (platform/file_save.h) try these names, in order, for their temporary files
+// before unpredictable ones, so that a test can plant something at every name a save
+// will try.
+void SetFileSaveTemporaryNames(std::vector<std::string> names);
+
 // Drops files on `window` as a file manager would; answers the window that accepted
 // them (the nearest accepting ancestor), or 0 when none did.
 HWND DropFiles(HWND window, const std::vector<std::string>& files, POINT at);

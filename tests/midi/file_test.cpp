@@ -429,6 +429,37 @@ TEST_F(MidiFileTest, RewritingAFileKeepsItsPermissions) {
     EXPECT_EQ(Contents(path), Header(0, 1, 96) + Track({}));
 }
 
+TEST_F(MidiFileTest, TheWriterNeverWritesThroughALinkPlantedWhereItsTemporaryGoes) {
+    const std::string victim = Write(Header(0, 1, 96), "victim.mid");
+    const std::string out = dir + "/OUT.mid";
+    // The names an earlier writer chose (pid and a counter), and the next names a save
+    // will try, all links to the victim.
+    std::vector<std::string> planted;
+    for (int n = 0; n < 20; ++n)
+        planted.push_back("OUT.mid.part" + std::to_string(getpid()) + "-" + std::to_string(n));
+    for (const char* name : {".next-1", ".next-2", ".next-3"}) planted.push_back(name);
+    for (const std::string& name : planted)
+        ASSERT_EQ(symlink(victim.c_str(), (dir + "/" + name).c_str()), 0);
+    vell::testing::SetFileSaveTemporaryNames({".next-1", ".next-2", ".next-3", ".free"});
+    MidiHeader h{0, 1, 96};
+    MidiFile* f = Midi_FileOpen(out.c_str(), &h, MIDI_FILE_WRITE);
+    ASSERT_NE(f, nullptr);
+    Midi_FileWriteTrack(f, nullptr);
+    EXPECT_EQ(Midi_FileClose(f), 0);
+    vell::testing::SetFileSaveTemporaryNames({});
+    EXPECT_EQ(Contents(victim), Header(0, 1, 96));
+    for (const std::string& name : planted) {
+        char target[4096] = {};
+        EXPECT_GT(readlink((dir + "/" + name).c_str(), target, sizeof target - 1), 0) << name;
+        EXPECT_EQ(std::string(target), victim) << name;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(out.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(Contents(out), Header(0, 1, 96) + Track({}));
+    EXPECT_TRUE(warnings.empty());
+}
+
 TEST_F(MidiFileTest, FailedWriteIsReportedAndKeepsTheEarlierFile) {
     const std::string path = Write(Header(0, 1, 96) + Track({0x00, 0xC0, 1}), "song.mid");
     const Bytes before = Contents(path);

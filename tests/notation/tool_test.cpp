@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/notation/notation_fixture.h"
+#include "tests/ordinary_user.h"
 
 using namespace vell::notation;
 
@@ -82,6 +85,85 @@ TEST_F(ToolTest, BadFilesGiveTheReportAndLeaveTheOutputAlone) {
               std::string::npos);
     EXPECT_EQ(RunTool("check " + Path("missing.vlm")).status, 1);
     EXPECT_EQ(RunTool("check").status, 2);
+}
+
+// Every command that writes a file saves as the programs do: an existing file keeps its
+// mode, a read-only one is refused with the command's message, a link is followed.
+TEST_F(ToolTest, EveryWriterKeepsTheFilesIdentityOrRefusesItAsItWas) {
+    ListNode* lists[1] = {Stave({new Clef(0), Note(4), Note(4), Note(5)})};
+    Score* score = CreateScore(1, lists);
+    const std::string score_text = WriteToString(score);
+    DestroyScore(score, true);
+    const struct Writer {
+        const char* command;  // %s: the folder, then the output
+        const char* extension;
+        std::vector<std::string> refusal;  // what a refused save says
+    } writers[] = {
+        {"format %s/in.vlm %s", ".vlm", {"vellumtide: cannot write `", "': Permission denied"}},
+        {"convert %s/in.mid %s", ".vlm", {"vellumtide: cannot write `", "': Permission denied"}},
+        {"convert %s/in.vlm %s", ".mid", {"Unable to open file: ", "Sorry, I can't open `"}},
+        {"copy %s/in.mid %s", ".mid", {"Unable to open file: ", "vellumtide copy: cannot write "}},
+    };
+    const std::string failures = vell_test::AsOrdinaryUser([&] {
+        vell_test::Failures f;
+        char pattern[] = "/tmp/vell-writers-XXXXXX";
+        if (!mkdtemp(pattern)) return std::string("no directory\n");
+        const std::string d = pattern;
+        std::ofstream(d + "/in.vlm", std::ios::binary) << score_text;
+        if (RunTool("convert " + d + "/in.vlm " + d + "/in.mid").status != 0)
+            return std::string("no MIDI input\n");
+        auto slurp = [](const std::string& name) {
+            std::ifstream in(name, std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            return s.str();
+        };
+        auto run = [&](const Writer& w, const std::string& out) {
+            char command[512];
+            std::snprintf(command, sizeof command, w.command, d.c_str(), out.c_str());
+            return RunTool(command);
+        };
+        auto mode = [](const std::string& name) {
+            struct stat st {};
+            stat(name.c_str(), &st);
+            return st.st_mode & 07777;
+        };
+        for (const Writer& w : writers) {
+            const std::string label = std::string(w.command) + ": ";
+            const std::string out = d + "/out" + w.extension;
+            std::ofstream(out) << "old";
+            chmod(out.c_str(), 0600);
+            ToolRun r = run(w, out);
+            f.Expect(r.status == 0, label + "a private file was not saved: " + r.output);
+            f.Expect(mode(out) == 0600, label + "the mode was not kept");
+            f.Expect(slurp(out) != "old", label + "nothing written");
+
+            std::filesystem::remove(out);
+            std::ofstream(out) << "old";
+            chmod(out.c_str(), 0444);
+            r = run(w, out);
+            f.Expect(r.status == 1, label + "a read-only file was not refused");
+            for (const std::string& said : w.refusal)
+                f.Expect(r.output.find(said) != std::string::npos, label + "no `" + said + "'");
+            f.Expect(slurp(out) == "old", label + "the read-only file changed");
+            std::filesystem::remove(out);
+
+            std::filesystem::create_directory(d + "/real");
+            const std::string real = d + "/real/target" + w.extension;
+            std::ofstream(real) << "old";
+            chmod(real.c_str(), 0640);
+            std::filesystem::create_symlink(real, out);
+            r = run(w, out);
+            f.Expect(r.status == 0, label + "a link was not saved through: " + r.output);
+            f.Expect(std::filesystem::is_symlink(out), label + "the link was replaced");
+            f.Expect(slurp(real) != "old" && mode(real) == 0640, label + "the target");
+            std::filesystem::remove(out);
+            std::filesystem::remove_all(d + "/real");
+        }
+        std::filesystem::remove_all(d);
+        return f.Text();
+    });
+    EXPECT_EQ(failures, "");
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 // vellumtide format IN.vlm OUT.vlm: what the editor's Open then Save does to a notation file.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/file_save.h"
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
 
@@ -14,33 +12,13 @@ namespace vell::tool {
 
 using namespace vell::notation;
 
-// Written beside the target and renamed over it, so a failed write leaves OUT as it was.
 bool SaveNotationFile(Score* score, const std::string& name) {
-    std::string temp = name + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "vellumtide: cannot create a file beside `%s': %s\n", name.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    const bool written = WriteNotationFile(score, file);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), name.c_str()) != 0) {
+    const bool saved =
+        SaveFile(name.c_str(), [score](std::FILE* file) { return WriteNotationFile(score, file); });
+    if (!saved)
         std::fprintf(stderr, "vellumtide: cannot write `%s': %s\n", name.c_str(),
                      std::strerror(errno));
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return saved;
 }
 
 int CommandFormat(const Args& args) {

@@ -10,8 +10,8 @@ namespace vell::tool {
 // Null after printing why, to stderr, when the file cannot be opened or read.
 notation::Score* OpenNotationFile(const char* name);
 
-// Saves beside NAME and renames over it, so a failed save leaves NAME as it was; false
-// after printing why.
+// Saves as every program saves (platform/file_save.h), so a failed save leaves NAME as it
+// was; false after printing why.
 bool SaveNotationFile(notation::Score* score, const std::string& name);
 
 }  // namespace vell::tool
