@@ -256,7 +256,7 @@ void EditorFrame::OpenByName(const std::string& name) {
         ImportMidi(name);
         return;
     }
-    std::FILE* file = std::fopen(name.c_str(), "r");
+    std::FILE* file = OpenRegularFile(name.c_str());
     Score* score = file ? ReadScore(file) : nullptr;
     if (!score) {
         ShowLoadFailure(this);

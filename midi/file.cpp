@@ -142,11 +142,19 @@ void SkipRestOfChunk(MidiFile* f) {
     f->remaining = 0;
 }
 
+// One "Unsupported event." a track, however many such events it holds.
+void WarnUnsupported(MidiFile* f, int line) {
+    if (!f->warnedUnsupported) Report(ERROR_WARNING, "Unsupported event.", line);
+    f->warnedUnsupported = 1;
+}
+
 // A damaged chunk ends its track: what was read stays, the rest is passed over.
 MidiEvent* EndTrack(MidiFile* f, const char* message, int line) {
-    const bool unsupported = std::strcmp(message, "Unsupported event.") == 0;
-    if (!unsupported || !f->warnedUnsupported) Report(ERROR_WARNING, message, line);
-    if (unsupported) f->warnedUnsupported = 1;
+    if (std::strcmp(message, "Unsupported event.") == 0)
+        WarnUnsupported(f, line);
+    else
+        Report(ERROR_WARNING, message, line);
+    f->damaged = 1;
     SkipRestOfChunk(f);
     return nullptr;
 }
@@ -164,10 +172,6 @@ MidiEvent* ReadBufferOfSize(std::size_t size) {
     return readBuffer;
 }
 
-std::int32_t ClampTime(std::int64_t t) {
-    return t > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(t);
-}
-
 MidiEvent* ReadChannelEvent(MidiFile* f, std::uint8_t status, int firstData, std::int64_t delta) {
     const int count = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
     int data[2] = {0, 0};
@@ -178,12 +182,24 @@ MidiEvent* ReadChannelEvent(MidiFile* f, std::uint8_t status, int firstData, std
         if (data[i] & 0x80) return EndTrack(f, "Unsupported event.", __LINE__);
     }
     MidiEvent* e = ReadBufferOfSize(12);
-    e->time = ClampTime(delta);
+    f->trackTime += delta;
+    e->time = static_cast<std::int32_t>(delta);
     e->status = status;
     e->data1 = static_cast<std::uint8_t>(data[0]);
     e->data2 = static_cast<std::uint8_t>(data[1]);
     e->duration = 0;
     return e;
+}
+
+// System common and real-time messages have no place in a file; each is passed over by
+// its own length: one data byte after F1 and F3, two after F2, none after the others.
+bool SkipSystemMessage(MidiFile* f, std::uint8_t status) {
+    const int count = status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        const int byte = ReadChunkByte(f);
+        if (byte == kEndOfChunk || (byte & 0x80)) return false;
+    }
+    return true;
 }
 
 // Answers 0 when the length was read and its bytes lie within the chunk.
@@ -227,7 +243,7 @@ void FreeHandle(MidiFile* f) {
 std::int64_t FileSize(HMMIO handle) {
     const LONG end = mmioSeek(handle, 0, SEEK_END);
     mmioSeek(handle, 0, SEEK_SET);
-    return end < 0 ? 0 : end;
+    return end;
 }
 
 std::uint16_t BigEndian16(const std::uint8_t* p) {
@@ -268,6 +284,11 @@ MidiFile* OpenForReading(const char* name, MidiHeader* header, int mode) {
         return nullptr;
     }
     const std::int64_t size = FileSize(handle);
+    if (size < 0) {
+        mmioClose(handle, 0);
+        ReportName("File %s is too large to read.", name, __LINE__);
+        return nullptr;
+    }
     if (mmioSeek(handle, sizeof chunk, SEEK_SET) == -1) {
         mmioClose(handle, 0);
         ReportName("Unable to open file: %s", name, __LINE__);
@@ -384,6 +405,7 @@ int Midi_FileSkipToNextChunk(MidiFile* file, const char* id) {
         if (id && std::strncmp(reinterpret_cast<const char*>(chunk), id, 4) == 0) {
             file->remaining = file->chunkLength = static_cast<std::int32_t>(length);
             file->warnedUnsupported = file->warnedTooLarge = 0;
+            file->trackTime = 0;
             return 0;
         }
         if (!SeekBy(file, length)) break;
@@ -420,6 +442,9 @@ MidiEvent* Midi_FileReadNextEvent(MidiFile* file) {
         std::uint32_t d;
         if (Midi_FileReadVarNum(file, &d) != 0) return EndTrack(file, "File error.", __LINE__);
         delta += d;
+        // Times are 32-bit ticks: the track ends before an event it could not place.
+        if (file->trackTime + delta > INT32_MAX)
+            return EndTrack(file, "Event time out of range.", __LINE__);
         const int byte = ReadChunkByte(file);
         if (byte == kEndOfChunk) return EndTrack(file, "Chunk too short.", __LINE__);
 
@@ -441,11 +466,16 @@ MidiEvent* Midi_FileReadNextEvent(MidiFile* file) {
                 return EndTrack(file, problem, __LINE__);
             SeekBy(file, length);
             file->remaining -= static_cast<std::int32_t>(length);
-            if (!file->warnedUnsupported) Report(ERROR_WARNING, "Unsupported event.", __LINE__);
-            file->warnedUnsupported = 1;
+            WarnUnsupported(file, __LINE__);
             continue;
         }
-        if (status != MIDI_META) return EndTrack(file, "Unsupported event.", __LINE__);
+        if (status != MIDI_META) {
+            // A stray system byte: passed over, running status left as it was.
+            if (!SkipSystemMessage(file, status))
+                return EndTrack(file, "Unsupported event.", __LINE__);
+            WarnUnsupported(file, __LINE__);
+            continue;
+        }
 
         readRunningStatus = 0;  // a meta event leaves no running status in force
         const int type = ReadChunkByte(file);
@@ -462,7 +492,8 @@ MidiEvent* Midi_FileReadNextEvent(MidiFile* file) {
             continue;
         }
         MidiEvent* e = ReadBufferOfSize(length + 12);
-        e->time = ClampTime(delta);
+        file->trackTime += delta;
+        e->time = static_cast<std::int32_t>(delta);
         e->status = MIDI_META;
         e->metaType = static_cast<std::uint8_t>(type);
         e->length = static_cast<std::int32_t>(length);

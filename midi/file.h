@@ -24,6 +24,8 @@ struct MidiFile {
     std::int64_t position;           // logical offset in the file
     std::int64_t fileSize;           // bounds the chunk lengths a file may claim
     std::uint8_t failed;             // a write, seek or close went wrong since opening
+    std::uint8_t damaged;            // a track read through this handle ended at damage
+    std::int64_t trackTime;          // reading: the sum of the current chunk's deltas so far
     std::uint8_t warnedUnsupported;  // "Unsupported event." shown for the current chunk
     std::uint8_t warnedTooLarge;     // an oversized meta event skipped in the current chunk
     std::uint8_t writing;            // the buffer holds bytes to write, not bytes read ahead

@@ -52,6 +52,29 @@ BOOL DirectoryExists(LPCSTR name) {
     return name && stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? TRUE : FALSE;
 }
 
+std::FILE* OpenRegularFile(LPCSTR name, bool write) {
+    if (!name) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = open(name, (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, write ? "r+b" : "rb");
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 std::string GetCurrentDirectoryPath() {
     std::string path(256, '\0');
     for (;;) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,10 @@ int RenameFile(LPCSTR from, LPCSTR to);  // 0, or -1 (errno EEXIST when `to` exi
 int DeleteFile(LPCSTR name);             // 0 or -1
 BOOL FileExists(LPCSTR name);            // any kind of entry
 BOOL DirectoryExists(LPCSTR name);
+// An existing regular file as a binary stream, for reading or, with `write`, for reading
+// and writing in place. Anything else (a named pipe, a device) is refused at once with
+// errno EINVAL instead of waiting for another program. Null when it cannot be opened.
+std::FILE* OpenRegularFile(LPCSTR name, bool write = false);
 std::string GetCurrentDirectoryPath();
 // Buffer form: the length copied, or, leaving the buffer empty, the size needed.
 UINT GetCurrentDirectory(UINT size, LPSTR buffer);

@@ -1,11 +1,7 @@
 // Buffered files over the C library's stdio streams. A file created for writing is a
 // save (platform/file_save.h): it takes its name when it is closed intact.
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -62,24 +58,6 @@ MmioFile Release(HMMIO handle) {
     return entry;
 }
 
-// Only a regular file is opened, and without waiting: a named pipe or a device would
-// block the open until another program came along.
-std::FILE* OpenExisting(const char* name, DWORD flags) {
-    const bool write = (flags & 0x3) != MMIO_READ;
-    const int fd = open(name, (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, write ? "r+b" : "rb");
-    if (!file) close(fd);
-    return file;
-}
-
 }  // namespace
 
 HMMIO mmioOpen(LPSTR name, MMIOINFO*, DWORD flags) {
@@ -90,7 +68,7 @@ HMMIO mmioOpen(LPSTR name, MMIOINFO*, DWORD flags) {
         save = BeginFileSave(name);
         file = FileSaveStream(save);
     } else {
-        file = OpenExisting(name, flags);
+        file = OpenRegularFile(name, (flags & 0x3) != MMIO_READ);
     }
     if (!file) return 0;
     // Mapped rather than taken from the heap, so opening a file does not disturb the

@@ -1,5 +1,8 @@
-// Third-party conformance files: each reads or is refused with a warning; what reads
-// survives being written back and read again.
+// Conformance files, our own under tests/data/midi and the third-party corpus when it is
+// there: each reads or is refused with a warning; what reads survives being written back
+// and read again.
+#include "tests/corpus.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -63,14 +66,30 @@ void Write(const std::string& path, const Song& song) {
     ASSERT_EQ(Midi_FileClose(f), 0);
 }
 
-std::size_t Count(const Song& s, std::uint8_t kindOrMeta, bool meta = false) {
-    std::size_t n = 0;
+// Pitches of the note-ons that sound (velocity above 0), in file order.
+std::vector<int> SoundingPitches(const Song& s) {
+    std::vector<int> pitches;
     for (const auto& t : s.tracks)
         for (const auto& r : t)
-            n += meta ? (r[4] == 0xFF && r[5] == kindOrMeta)
-                      : (r[4] != 0xFF && (r[4] & 0xF0) == kindOrMeta);
-    return n;
+            if (r[4] != 0xFF && (r[4] & 0xF0) == 0x90 && r[6] != 0) pitches.push_back(r[5]);
+    return pitches;
 }
+
+const std::vector<int> kScale{60, 62, 64, 65, 67, 69, 71, 72};
+const std::vector<int> kScaleToF{60, 62, 64, 65};
+
+std::vector<int> Joined(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+struct Notable {
+    const char* file;
+    bool opens;
+    std::vector<int> pitches;       // of the sounding note-ons
+    std::vector<std::string> said;  // warnings, in order
+};
 
 class CorpusTest : public ::testing::Test {
 protected:
@@ -83,66 +102,100 @@ protected:
     }
     void TearDown() override { vell::testing::SetMessageBoxHook({}); }
     std::vector<std::string> warnings;
+
+    // Every .mid file of `dir` reads or is refused with a warning; what reads is written
+    // and reads back the same. Answers how many files there were.
+    int ReadWriteAndReadAgain(const fs::path& dir) {
+        const std::string out = "/tmp/vell-corpus-" + std::to_string(getpid()) + ".mid";
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().extension() != ".mid") continue;
+            ++files;
+            warnings.clear();
+            const std::string name = entry.path().filename();
+            const Song song = Read(entry.path());
+            if (!song.opened) {
+                EXPECT_FALSE(warnings.empty()) << name << " refused without a word";
+                continue;
+            }
+            EXPECT_FALSE(song.tracks.empty()) << name;
+            Write(out, song);
+            const Song again = Read(out);
+            EXPECT_TRUE(again.opened) << name;
+            EXPECT_EQ(again.header.numTracks, song.header.numTracks) << name;
+            EXPECT_EQ(again.header.division, song.header.division) << name;
+            EXPECT_EQ(again.tracks, song.tracks) << name;
+        }
+        std::remove(out.c_str());
+        return files;
+    }
+    void ExpectReadAsTheyAsk(const std::string& dir, const std::vector<Notable>& cases) {
+        for (const Notable& c : cases) {
+            warnings.clear();
+            const Song song = Read(dir + "/" + c.file);
+            EXPECT_EQ(song.opened, c.opens) << c.file;
+            EXPECT_EQ(SoundingPitches(song), c.pitches) << c.file;
+            ASSERT_EQ(warnings.size(), c.said.size()) << c.file;
+            for (std::size_t i = 0; i < warnings.size(); ++i)
+                EXPECT_NE(warnings[i].find(c.said[i]), std::string::npos)
+                    << c.file << ": " << warnings[i];
+        }
+    }
 };
 
-TEST_F(CorpusTest, EveryFileReadsOrIsRefusedAndReadsAgainAfterWriting) {
-    const fs::path dir = fs::path(VELL_CORPUS) / "smf";
-    const std::string out = "/tmp/vell-corpus-" + std::to_string(getpid()) + ".mid";
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        if (entry.path().extension() != ".mid") continue;
-        ++files;
-        warnings.clear();
-        const std::string name = entry.path().filename();
-        const Song song = Read(entry.path());
-        if (!song.opened) {
-            EXPECT_FALSE(warnings.empty()) << name << " refused without a word";
-            continue;
-        }
-        EXPECT_FALSE(song.tracks.empty()) << name;
-        Write(out, song);
-        const Song again = Read(out);
-        EXPECT_TRUE(again.opened) << name;
-        EXPECT_EQ(again.header.numTracks, song.header.numTracks) << name;
-        EXPECT_EQ(again.header.division, song.header.division) << name;
-        EXPECT_EQ(again.tracks, song.tracks) << name;
-    }
-    std::remove(out.c_str());
-    EXPECT_GE(files, 70);
+TEST_F(CorpusTest, EveryOwnFixtureReadsOrIsRefusedAndReadsAgainAfterWriting) {
+    EXPECT_GE(ReadWriteAndReadAgain(fs::path(VELL_TEST_DATA) / "midi"), 11);
 }
 
-TEST_F(CorpusTest, NotableFilesReadAsTheyAsk) {
-    const struct {
-        const char* file;
-        bool opens;
-        std::size_t noteOns;            // 0x90 events, note-offs as velocity 0 included
-        std::vector<std::string> said;  // warnings, in order
-    } cases[] = {
-        {"test-c-major-scale.mid", true, 8, {}},
-        {"test-not-a-midi-file.mid", false, 0, {"not a standard"}},
-        {"test-empty-file.mid", false, 0, {"not a standard"}},
-        {"test-non-midi-track.mid", true, 8, {}},
-        // Sysex is passed over with the notes around it and one warning.
-        {"test-running-status-sysex.mid", true, 16, {"Unsupported event."}},
-        // A meta event cancels running status: the track ends at the first note after it.
-        {"test-running-status-metaevent.mid", true, 8, {"Unsupported event."}},
-        {"test-corrupt-file-missing-byte.mid", true, 8, {"File error."}},
-        {"test-corrupt-file-extra-byte.mid", true, 8, {}},
-        {"test-illegal-message-f4.mid", true, 0, {"Unsupported event."}},
-        {"test-vlq-4-byte.mid", true, 0, {}},
-    };
-    for (const auto& c : cases) {
-        warnings.clear();
-        const Song song = Read(std::string(VELL_CORPUS) + "/smf/" + c.file);
-        EXPECT_EQ(song.opened, c.opens) << c.file;
-        ASSERT_EQ(warnings.size(), c.said.size()) << c.file;
-        for (std::size_t i = 0; i < warnings.size(); ++i)
-            EXPECT_NE(warnings[i].find(c.said[i]), std::string::npos)
-                << c.file << ": " << warnings[i];
-        if (c.noteOns) {
-            EXPECT_EQ(Count(song, 0x90), c.noteOns) << c.file;
-        }
-    }
+TEST_F(CorpusTest, EveryCorpusFileReadsOrIsRefusedAndReadsAgainAfterWriting) {
+    const std::string corpus = vell_test::CorpusSmfDirectory();
+    if (corpus.empty()) GTEST_SKIP() << vell_test::CorpusSkipMessage();
+    EXPECT_GE(ReadWriteAndReadAgain(corpus), 70);
+}
+
+TEST_F(CorpusTest, OwnFixturesReadAsTheyAsk) {
+    ExpectReadAsTheyAsk(
+        std::string(VELL_TEST_DATA) + "/midi",
+        {
+            {"c-major-scale.mid", true, kScale, {}},
+            {"not-midi.mid", false, {}, {"not a standard"}},
+            {"empty.mid", false, {}, {"not a standard"}},
+            {"unknown-chunk.mid", true, kScale, {}},
+            // Sysex is passed over with the notes around it and one warning.
+            {"running-status-sysex.mid", true, kScale, {"Unsupported event."}},
+            // A meta event cancels running status: the track ends at the first note after it.
+            {"running-status-meta.mid", true, kScaleToF, {"Unsupported event."}},
+            {"missing-byte.mid", true, kScale, {"File error."}},
+            {"extra-byte.mid", true, kScale, {}},
+            {"vlq-4-byte.mid", true, kScale, {}},
+            // Stray system messages are passed over, keeping running status.
+            {"system-bytes.mid", true, kScale, {"Unsupported event."}},
+            {"cut-in-third-track.mid",
+             true,
+             Joined({kScale, kScale, kScaleToF}),
+             {"Chunk too short.", "Unexpected EOF in MIDI file."}},
+        });
+}
+
+TEST_F(CorpusTest, NotableCorpusFilesReadAsTheyAsk) {
+    const std::string corpus = vell_test::CorpusSmfDirectory();
+    if (corpus.empty()) GTEST_SKIP() << vell_test::CorpusSkipMessage();
+    ExpectReadAsTheyAsk(
+        corpus, {
+                    {"test-c-major-scale.mid", true, kScale, {}},
+                    {"test-not-a-midi-file.mid", false, {}, {"not a standard"}},
+                    {"test-empty-file.mid", false, {}, {"not a standard"}},
+                    {"test-non-midi-track.mid", true, kScale, {}},
+                    {"test-running-status-sysex.mid", true, kScale, {"Unsupported event."}},
+                    {"test-running-status-metaevent.mid", true, kScaleToF, {"Unsupported event."}},
+                    {"test-corrupt-file-missing-byte.mid", true, kScale, {"File error."}},
+                    {"test-corrupt-file-extra-byte.mid", true, kScale, {}},
+                    {"test-illegal-message-f1-xx.mid", true, kScale, {"Unsupported event."}},
+                    {"test-illegal-message-f4.mid", true, kScale, {"Unsupported event."}},
+                    {"test-illegal-message-f8.mid", true, kScale, {"Unsupported event."}},
+                    {"test-illegal-message-all.mid", true, kScale, {"Unsupported event."}},
+                    {"test-vlq-4-byte.mid", true, kScale, {}},
+                });
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/corpus.h"
+
 namespace {
 
 struct ToolRun {
@@ -44,22 +46,53 @@ TEST(Dump, PrintsTheHeaderThenEveryTrackWithAbsoluteTicksAndDeltas) {
 }
 
 TEST(Dump, RefusedFileExitsNonzeroWithTheLibrarysMessage) {
-    const ToolRun run = Dump(std::string(VELL_CORPUS) + "/smf/test-not-a-midi-file.mid");
-    EXPECT_NE(run.status, 0);
+    const ToolRun run = Dump(vell_test::OwnMidiFixture("not-midi.mid"));
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("is not a standard midi format file."), std::string::npos) << run.err;
 }
 
-TEST(Dump, EveryCorpusFilePrintsOrIsRefused) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(VELL_CORPUS) + "/smf")) {
+TEST(Dump, ADamagedFileIsShownAsFarAsItReadsAndExitsWithItsOwnStatus) {
+    const std::string file = vell_test::OwnMidiFixture("cut-in-third-track.mid");
+    const ToolRun run = Dump(file);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out.rfind("format 1, 5 tracks, division 96\ntrack 1, 18 events\n", 0), 0u)
+        << run.out;
+    EXPECT_NE(run.out.find("track 3, 9 events\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("track 4"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("vellumtide dump: " + file +
+                           " is damaged: 3 of 5 tracks and 45 events could be read\n"),
+              std::string::npos)
+        << run.err;
+}
+
+// Each file prints (whole, or as far as it reads with status 3 and a line saying so), or
+// is refused with a word and nothing printed.
+void ExpectEveryFilePrintsOrIsRefused(const std::string& dir) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         if (entry.path().extension() != ".mid") continue;
+        ++files;
         const ToolRun run = Dump(entry.path());
         const bool printed = run.status == 0 && run.out.rfind("format ", 0) == 0;
+        const bool salvaged = run.status == 3 && run.out.rfind("format ", 0) == 0 &&
+                              run.err.find(" is damaged: ") != std::string::npos;
         const bool refused = run.status == 1 && run.out.empty() && !run.err.empty();
-        EXPECT_TRUE(printed || refused) << entry.path() << " status " << run.status << "\n"
-                                        << run.err;
+        EXPECT_TRUE(printed || salvaged || refused)
+            << entry.path() << " status " << run.status << "\n"
+            << run.err;
     }
+    EXPECT_GT(files, 0) << dir;
+}
+
+TEST(Dump, EveryOwnFixturePrintsOrIsRefused) {
+    ExpectEveryFilePrintsOrIsRefused(std::string(VELL_TEST_DATA) + "/midi");
+}
+
+TEST(Dump, EveryCorpusFilePrintsOrIsRefused) {
+    const std::string corpus = vell_test::CorpusSmfDirectory();
+    if (corpus.empty()) GTEST_SKIP() << vell_test::CorpusSkipMessage();
+    ExpectEveryFilePrintsOrIsRefused(corpus);
 }
 
 }  // namespace

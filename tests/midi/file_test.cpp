@@ -297,7 +297,8 @@ TEST_F(MidiFileTest, DamagedTracksEndEarlyWithAWarningAndKeepWhatWasRead) {
     } cases[] = {
         {"running status after a meta", good + Bytes{0x00, 0xFF, 0x01, 0x01, 'x', 0x00, 62, 100},
          "Unsupported event."},
-        {"illegal status", good + Bytes{0x00, 0xF4, 0x00, 0x90, 62, 100}, "Unsupported event."},
+        {"system message cut by a status", good + Bytes{0x00, 0xF2, 0x01, 0x90, 62, 100},
+         "Unsupported event."},
         {"status byte as data", good + Bytes{0x00, 0x90, 62, 0x80, 0x00}, "Unsupported event."},
         {"delta cut by the chunk end", good + Bytes{0x81, 0x80}, "File error."},
         {"delta longer than four bytes", good + Bytes{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1},
@@ -317,6 +318,84 @@ TEST_F(MidiFileTest, DamagedTracksEndEarlyWithAWarningAndKeepWhatWasRead) {
         EXPECT_LE(tracks[0].size(), 2u) << c.what;
         EXPECT_EQ(tracks[1], (std::vector<Ev>{Note(0, 0xC3, 7, 0)})) << c.what;
         EXPECT_EQ(warnings, std::vector<std::string>{c.warning}) << c.what;
+    }
+}
+
+TEST_F(MidiFileTest, StraySystemMessagesArePassedOverByTheirLengthsKeepingEveryNote) {
+    // Before the notes, between them, and between a note-on and the running-status
+    // note-off that follows: nothing but the stray message itself is lost.
+    for (int status = 0xF1; status <= 0xFE; ++status) {
+        if (status == 0xF7) continue;  // a system exclusive escape, passed over by its length
+        const int dataBytes = status == 0xF2 ? 2 : (status == 0xF1 || status == 0xF3) ? 1 : 0;
+        const Bytes stray = Bytes{0x00, static_cast<std::uint8_t>(status)} + Bytes(dataBytes, 0x7F);
+        warnings.clear();
+        const std::string path = Write(Header(0, 1, 96) + Track(stray + Bytes{0x00, 0x90, 60, 100} +
+                                                                stray + Bytes{0x10, 60, 0} + stray +
+                                                                Bytes{0x05, 62, 100, 0x10, 62, 0}));
+        MidiHeader h{};
+        MidiFile* f = Midi_FileOpen(path.c_str(), &h, MIDI_FILE_READ);
+        ASSERT_EQ(Midi_FileSkipToNextChunk(f, "MTrk"), 0);
+        ListNode* track = Midi_FileReadTrack(f);
+        EXPECT_EQ(Events(track), (std::vector<Ev>{Note(0, 0x90, 60, 100), Note(0x10, 0x90, 60, 0),
+                                                  Note(5, 0x90, 62, 100), Note(0x10, 0x90, 62, 0)}))
+            << std::hex << status;
+        EXPECT_EQ(warnings, std::vector<std::string>{"Unsupported event."}) << std::hex << status;
+        EXPECT_EQ(f->damaged, 0) << std::hex << status;
+        LIST_DestroyList(track);
+        Midi_FileClose(f);
+    }
+}
+
+TEST_F(MidiFileTest, ATrackEndsBeforeTheEventWhoseTimePassesTheLastTick) {
+    const std::int32_t big = 0x0FFFFFFF;  // the largest delta a file can hold
+    Bytes body;
+    for (int i = 0; i < 8; ++i) body = body + Bytes{0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 1};
+    // Eight deltas reach 2147483640; the last tick, 2147483647, is still a time.
+    body = body + Bytes{0x07, 0x90, 61, 1, 0x01, 0x90, 62, 1, 0x00, 0xFF, 0x2F, 0x00};
+    const auto tracks = ReadAll(Write(Header(0, 1, 96) + Track(body)));
+    ASSERT_EQ(tracks.size(), 1u);
+    ASSERT_EQ(tracks[0].size(), 9u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(tracks[0][i], Note(big, 0x90, 60, 1));
+    EXPECT_EQ(tracks[0][8], Note(7, 0x90, 61, 1));
+    EXPECT_EQ(warnings, std::vector<std::string>{"Event time out of range."});
+}
+
+TEST_F(MidiFileTest, OnlyARegularFileWithinThirtyTwoBitPositionsIsOpenedForReading) {
+    // A named pipe nobody writes to is refused at once instead of waiting for a writer.
+    const std::string pipe = dir + "/pipe.mid";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    MidiHeader h{};
+    EXPECT_EQ(Midi_FileOpen(pipe.c_str(), &h, MIDI_FILE_READ), nullptr);
+    EXPECT_EQ(Midi_FileOpen("/dev/null", &h, MIDI_FILE_READ), nullptr);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Unable to open file: " + pipe,
+                                                  "Unable to open file: /dev/null"}));
+    // Past 2 GB the file's positions no longer fit: refused, not read as empty.
+    warnings.clear();
+    const std::string big = Write(Header(0, 1, 96) + Track({0x00, 0x90, 60, 1}), "big.mid");
+    ASSERT_EQ(truncate(big.c_str(), 0x80000000LL + 100), 0);  // sparse: no disk taken
+    EXPECT_EQ(Midi_FileOpen(big.c_str(), &h, MIDI_FILE_READ), nullptr);
+    EXPECT_EQ(warnings, std::vector<std::string>{"File " + big + " is too large to read."});
+}
+
+TEST_F(MidiFileTest, TheHandleTellsWhetherATrackEndedAtDamage) {
+    const struct {
+        const char* what;
+        Bytes body;
+        int damaged;
+    } cases[] = {
+        {"whole", {0x00, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00}, 0},
+        {"with a sysex", {0x00, 0xF0, 0x01, 0xF7, 0x00, 0x90, 60, 1}, 0},
+        {"cut short", {0x00, 0x90, 60, 1, 0x00, 0x90}, 1},
+        {"a data byte without a status", {0x00, 0x3C, 0x01}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Write(Header(0, 1, 96) + Track(c.body));
+        MidiHeader h{};
+        MidiFile* f = Midi_FileOpen(path.c_str(), &h, MIDI_FILE_READ);
+        ASSERT_EQ(Midi_FileSkipToNextChunk(f, "MTrk"), 0);
+        LIST_DestroyList(Midi_FileReadTrack(f));
+        EXPECT_EQ(f->damaged, c.damaged) << c.what;
+        Midi_FileClose(f);
     }
 }
 

@@ -1,4 +1,4 @@
-// `vellumtide copy` over the conformance corpus: what the sequencer's Open then Save keeps.
+// `vellumtide copy` over conformance files: what the sequencer's Open then Save keeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -12,6 +12,7 @@
 
 #include "midi/file.h"
 #include "platform/testing.h"
+#include "tests/corpus.h"
 #include "tests/midi/track_fixture.h"
 
 extern char** environ;
@@ -23,6 +24,7 @@ namespace {
 
 struct Song {
     bool read = false;
+    bool damaged = false;
     MidiHeader header{};
     std::vector<std::vector<Ev>> tracks;
 };
@@ -40,6 +42,7 @@ Song ReadOnePoint(const fs::path& path) {
         Midi_TrackConvertToOnePointRepre(track);
         song.tracks.push_back(Drain(track));
     }
+    song.damaged = file->damaged || song.tracks.size() < song.header.numTracks;
     Midi_FileClose(file);
     return song;
 }
@@ -77,37 +80,62 @@ protected:
         vell::testing::SetMessageBoxHook({});
         fs::remove_all(dir);
     }
+    // Every readable file of `from` copies to a file that reads back the same (status 3
+    // when the input was damaged); a refused one leaves nothing.
+    void ExpectEveryFileCopies(const fs::path& from) {
+        int copied = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+            if (entry.path().extension() != ".mid") continue;
+            const fs::path out = dir / entry.path().filename();
+            const Song in = ReadOnePoint(entry.path());
+            const int status = RunTool({"copy", entry.path(), out});
+            if (!in.read) {
+                EXPECT_EQ(status, 1) << entry.path();
+                EXPECT_FALSE(fs::exists(out)) << entry.path();
+                continue;
+            }
+            ASSERT_EQ(status, in.damaged ? 3 : 0) << entry.path();
+            const Song back = ReadOnePoint(out);
+            ASSERT_TRUE(back.read) << entry.path();
+            EXPECT_EQ(back.header.format, in.header.format) << entry.path();
+            EXPECT_EQ(back.header.division, in.header.division) << entry.path();
+            EXPECT_EQ(back.header.numTracks, in.tracks.size()) << entry.path();
+            EXPECT_EQ(back.tracks, in.tracks) << entry.path();
+            ++copied;
+        }
+        EXPECT_GT(copied, 0) << from;
+    }
     fs::path dir;
 };
 
 }  // namespace
 
+TEST_F(TrackCopy, EveryReadableOwnFixtureReadsBackToTheSameOnePointEvents) {
+    ExpectEveryFileCopies(fs::path(VELL_TEST_DATA) / "midi");
+}
+
 TEST_F(TrackCopy, EveryReadableCorpusFileReadsBackToTheSameOnePointEvents) {
-    int copied = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(VELL_CORPUS) / "smf")) {
-        if (entry.path().extension() != ".mid") continue;
-        const fs::path out = dir / entry.path().filename();
-        const Song in = ReadOnePoint(entry.path());
-        const int status = RunTool({"copy", entry.path(), out});
-        if (!in.read) {
-            EXPECT_EQ(status, 1) << entry.path();
-            EXPECT_FALSE(fs::exists(out)) << entry.path();
-            continue;
-        }
-        ASSERT_EQ(status, 0) << entry.path();
-        const Song back = ReadOnePoint(out);
-        ASSERT_TRUE(back.read) << entry.path();
-        EXPECT_EQ(back.header.format, in.header.format) << entry.path();
-        EXPECT_EQ(back.header.division, in.header.division) << entry.path();
-        EXPECT_EQ(back.header.numTracks, in.tracks.size()) << entry.path();
-        EXPECT_EQ(back.tracks, in.tracks) << entry.path();
-        ++copied;
-    }
-    EXPECT_GT(copied, 0) << "the corpus was not found at " << VELL_CORPUS;
+    const std::string corpus = vell_test::CorpusSmfDirectory();
+    if (corpus.empty()) GTEST_SKIP() << vell_test::CorpusSkipMessage();
+    ExpectEveryFileCopies(corpus);
+}
+
+TEST_F(TrackCopy, ADamagedFileCopiesWhatCouldBeReadAndExitsWithItsOwnStatus) {
+    const std::string cut = vell_test::OwnMidiFixture("cut-in-third-track.mid");
+    const fs::path out = dir / "out.mid";
+    const fs::path said = dir / "said.txt";
+    // The summary goes to the error stream; standard output stays empty.
+    ASSERT_EQ(RunTool({"copy", cut, out}, said), 3);
+    EXPECT_TRUE(fs::is_empty(said));
+    const Song back = ReadOnePoint(out);
+    ASSERT_EQ(back.tracks.size(), 3u);
+    EXPECT_FALSE(back.damaged);
+    EXPECT_EQ(back.header.numTracks, 3);
 }
 
 TEST_F(TrackCopy, RefusesBadArgumentsAndUnwritablePlacesWithoutLeavingAFile) {
-    const std::string good = std::string(VELL_CORPUS) + "/smf/test-c-major-scale.mid";
+    const std::string good = vell_test::OwnMidiFixture("c-major-scale.mid");
+    ASSERT_TRUE(fs::exists(good));
     EXPECT_EQ(RunTool({"copy", good}), 2);
     EXPECT_EQ(RunTool({"copy", (dir / "missing.mid").string(), (dir / "o.mid").string()}), 1);
     EXPECT_EQ(RunTool({"copy", good, (dir / "no-such-dir" / "o.mid").string()}), 1);
@@ -115,7 +143,7 @@ TEST_F(TrackCopy, RefusesBadArgumentsAndUnwritablePlacesWithoutLeavingAFile) {
 }
 
 TEST_F(TrackCopy, DumpOnePointShowsNotesWithDurationsAndNoNoteOffs) {
-    const std::string scale = std::string(VELL_CORPUS) + "/smf/test-c-major-scale.mid";
+    const std::string scale = vell_test::OwnMidiFixture("c-major-scale.mid");
     ASSERT_EQ(RunTool({"dump", "--one-point", scale}, dir / "one.txt"), 0);
     ASSERT_EQ(RunTool({"dump", scale}, dir / "two.txt"), 0);
     auto read = [](const fs::path& p) {
@@ -125,8 +153,8 @@ TEST_F(TrackCopy, DumpOnePointShowsNotesWithDurationsAndNoNoteOffs) {
         return s.str();
     };
     const std::string one = read(dir / "one.txt"), two = read(dir / "two.txt");
-    EXPECT_NE(one.find("track 1, 22 events\n"), std::string::npos) << one;
-    EXPECT_NE(two.find("track 1, 30 events\n"), std::string::npos) << two;
+    EXPECT_NE(one.find("track 1, 10 events\n"), std::string::npos) << one;
+    EXPECT_NE(two.find("track 1, 18 events\n"), std::string::npos) << two;
     EXPECT_NE(one.find("         0        0  90 3C 7F  dur 96\n"), std::string::npos) << one;
     EXPECT_EQ(one.find("  80 "), std::string::npos) << one;
     EXPECT_EQ(two.find(" dur "), std::string::npos) << two;

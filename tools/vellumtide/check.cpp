@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/kernel.h"
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
 
@@ -12,7 +13,7 @@ namespace vell::tool {
 using namespace vell::notation;
 
 Score* OpenNotationFile(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
+    std::FILE* file = OpenRegularFile(name);
     if (!file) {
         std::fprintf(stderr, "vellumtide: cannot open `%s': %s\n", name, std::strerror(errno));
         return nullptr;
@@ -20,6 +21,8 @@ Score* OpenNotationFile(const char* name) {
     Score* score = ReadScore(file);
     if (!score)
         std::fprintf(stderr, "%s%s\n", ReadErrorReport().c_str(), ReadErrorSummary().c_str());
+    else if (!ReadWarnings().empty())
+        std::fprintf(stderr, "vellumtide: `%s':\n%s", name, ReadWarnings().c_str());
     return score;
 }
 

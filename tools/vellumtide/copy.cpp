@@ -36,6 +36,11 @@ int CommandCopy(const Args& args) {
         std::fprintf(stderr, "vellumtide copy: cannot write %s\n", args[1].c_str());
         return 1;
     }
+    if (song.damaged) {
+        ReportDamagedInput("copy", args[0].c_str(), song.header.numTracks, song.announcedTracks,
+                           song.events);
+        return EXIT_DAMAGED_INPUT;
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "midi/file.h"
 #include "midi/track.h"
 #include "tools/vellumtide/commands.h"
+#include "tools/vellumtide/song.h"
 
 namespace vell::tool {
 
@@ -208,21 +209,29 @@ int CommandDump(const Args& args) {
         .Str(" tracks, division ")
         .Num(header.division);
     out.EndLine();
-    for (int i = 0; i < header.numTracks; ++i) {
+    unsigned tracksRead = 0;
+    long long eventsRead = 0;
+    for (; tracksRead < header.numTracks; ++tracksRead) {
         if (Midi_FileSkipToNextChunk(file, "MTrk") != 0) break;
         ListNode* track = Midi_FileReadTrack(file);
-        Midi_TrackAggregateDeltas(track);
-        if (options.showDurations) Midi_TrackConvertToOnePointRepre(track);
         long long events = 0;  // a list's own length is 16 bits
         for (ListNode* n = track; n; n = n->next) ++events;
-        out.Str("track ").Num(i + 1).Str(", ").Num(events).Str(" events");
+        eventsRead += events;
+        Midi_TrackAggregateDeltas(track);
+        if (options.showDurations) Midi_TrackConvertToOnePointRepre(track);
+        long long shown = 0;
+        for (ListNode* n = track; n; n = n->next) ++shown;
+        out.Str("track ").Num(tracksRead + 1).Str(", ").Num(shown).Str(" events");
         out.EndLine();
         PrintTrackEvents(out, track, options.showDurations);
         LIST_DestroyList(track);
     }
     out.Flush();
+    const bool damaged = file->damaged || tracksRead < header.numTracks;
     Midi_FileClose(file);
-    return 0;
+    if (!damaged) return 0;
+    ReportDamagedInput("dump", options.file.c_str(), tracksRead, header.numTracks, eventsRead);
+    return EXIT_DAMAGED_INPUT;
 }
 
 }  // namespace vell::tool

@@ -42,21 +42,30 @@ const Command commands[] = {
      "the built-in synthesizer, faster than real time, and save the sound"},
 };
 
-void PrintUsage() {
-    std::fprintf(stderr, "usage: vellumtide COMMAND ...\n");
-    for (const Command& c : commands) std::fprintf(stderr, "  vellumtide %s\n", c.usage);
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out, "usage: vellumtide COMMAND ...\n");
+    for (const Command& c : commands) std::fprintf(out, "  vellumtide %s\n", c.usage);
+    std::fprintf(out,
+                 "exit status: 0 done; 1 refused or failed (the reason is on the error stream);\n"
+                 "  2 wrong usage; 3 the MIDI input was damaged and what was written or shown\n"
+                 "  holds only what could be read (one line on the error stream says how much);\n"
+                 "  130 interrupted\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        PrintUsage();
+        PrintUsage(stderr);
         return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
+        PrintUsage(stdout);
+        return 0;
     }
     for (const Command& c : commands)
         if (std::strcmp(argv[1], c.name) == 0) return c.run(Args(argv + 2, argv + argc));
     std::fprintf(stderr, "vellumtide: unknown command `%s'\n", argv[1]);
-    PrintUsage();
+    PrintUsage(stderr);
     return 2;
 }

@@ -117,8 +117,16 @@ int CommandPlay(const Args& args) {
     Midi_SeqStopFile(info);  // also sends the note-offs still pending
     Midi_SeqDeletePlayInfo(info);
     Midi_SeqCloseOutputDevice(device);
-    if (!finished) std::fprintf(stderr, "vellumtide play: stopped\n");
-    return finished ? 0 : 130;
+    if (!finished) {
+        std::fprintf(stderr, "vellumtide play: stopped\n");
+        return 130;
+    }
+    if (song.damaged) {
+        ReportDamagedInput("play", options.file.c_str(), song.header.numTracks,
+                           song.announcedTracks, song.events);
+        return EXIT_DAMAGED_INPUT;
+    }
+    return 0;
 }
 
 }  // namespace vell::tool
