@@ -26,6 +26,9 @@ Score* ReadScoreFromText(const char* text, std::size_t size);
 const std::string& ReadErrorReport();
 const std::string& ReadErrorSummary();
 
+// What the reader gave besides the score: one line for each string line it cut.
+const std::string& ReadWarnings();
+
 // The text a stave name or text string is saved as: control characters other than tab
 // would break the line structure of the file.
 std::string FileSafeText(const char* text);

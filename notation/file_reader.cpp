@@ -19,6 +19,7 @@ constexpr std::size_t MAX_STRING = NOTATION_LINE_LIMIT;
 
 std::string errorReport;
 std::string errorSummary;
+std::string readWarnings;
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -178,6 +179,13 @@ private:
         while (end < size_ && text_[end] != '\n') ++end;
         std::size_t stop = end;
         while (stop > pos_ && text_[stop - 1] == '\r') --stop;
+        if (stop - pos_ > MAX_STRING) {
+            char warning[160];
+            std::snprintf(warning, sizeof warning,
+                          "[%ld]  A string of %zu characters was cut to %zu\n",
+                          static_cast<long>(pos_), stop - pos_, MAX_STRING);
+            readWarnings += warning;
+        }
         out->assign(text_ + pos_, std::min(stop - pos_, MAX_STRING));
         pos_ = end < size_ ? end + 1 : end;
         return true;
@@ -617,6 +625,7 @@ Score* Reader::ReadFile() {
 
 Score* ReadScoreFromText(const char* text, std::size_t size) {
     errorReport.clear();
+    readWarnings.clear();
     errorSummary.clear();
     Reader reader(text, size);
     Score* score = reader.ReadFile();
@@ -634,6 +643,7 @@ Score* ReadScore(std::FILE* file) {
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
+        readWarnings.clear();
         errorReport = "\nRead Error Report\n\n[0]  File error while consuming whitespace\n\n";
         errorSummary = "Cannot load file, sorry.";
         return nullptr;
@@ -646,6 +656,10 @@ const std::string& ReadErrorReport() {
 }
 const std::string& ReadErrorSummary() {
     return errorSummary;
+}
+
+const std::string& ReadWarnings() {
+    return readWarnings;
 }
 
 }  // namespace vell::notation

@@ -14,6 +14,7 @@ namespace vell::notation {
 namespace {
 
 std::string failureMessage;
+int signaturesLeftOut = 0;
 
 // Events are appended at the track's last node, which `*tail` holds, so building a long
 // track does not walk it for every event.
@@ -122,6 +123,12 @@ ListNode* BuildConductorTrack(ListNode* firstStave, const char* name) {
         switch (item->Kind()) {
             case ItemKind::TimeSignature: {
                 auto* sig = static_cast<TimeSignature*>(item);
+                // The event holds the numerator in one byte: a wrong signature is worse
+                // than none.
+                if (sig->numerator < 1 || sig->numerator > 255) {
+                    ++signaturesLeftOut;
+                    break;
+                }
                 AppendEvent(
                     &tail, Midi_EventCreateTimeSigEvt(t, static_cast<std::uint8_t>(sig->numerator),
                                                       static_cast<std::uint8_t>(sig->denominator)));
@@ -194,6 +201,7 @@ ListNode* BuildStaveTrack(ListNode* stave, const char* name) {
 
 bool ExportScoreToMidi(Score* score, const char* fileName, const char* conductorName) {
     failureMessage.clear();
+    signaturesLeftOut = 0;
     MidiHeader header{1, static_cast<std::uint16_t>(score->staveCount + 1), EXPORT_DIVISION};
     MidiFile* file = Midi_FileOpen(fileName, &header, MIDI_FILE_WRITE);
     if (!file) {
@@ -222,6 +230,11 @@ bool ExportScoreToMidi(Score* score, const char* fileName, const char* conductor
 
 const std::string& ExportMidiFailureMessage() {
     return failureMessage;
+}
+
+std::string ExportMidiWarning() {
+    if (signaturesLeftOut == 0) return std::string();
+    return "Time signatures whose numerator is not from 1 to 255 were left out of the MIDI file.";
 }
 
 }  // namespace vell::notation

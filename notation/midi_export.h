@@ -18,6 +18,9 @@ constexpr std::uint8_t VELOCITY_PLAIN = 64;
 // beeps, writes nothing and leaves the message in ExportMidiFailureMessage().
 bool ExportScoreToMidi(Score* score, const char* fileName, const char* conductorName);
 const std::string& ExportMidiFailureMessage();
+// One line for the user when the last export left time signatures out (a MIDI file holds
+// numerators from 1 to 255); empty otherwise.
+std::string ExportMidiWarning();
 
 // The conductor track of the first stave as it stands (one-point, absolute times).
 ListNode* BuildConductorTrack(ListNode* firstStave, const char* name);

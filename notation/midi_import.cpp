@@ -8,6 +8,7 @@
 #include "midi/file.h"
 #include "midi/list.h"
 #include "midi/track.h"
+#include "notation/file.h"
 #include "platform/user.h"
 
 namespace vell::notation {
@@ -15,6 +16,7 @@ namespace vell::notation {
 namespace {
 
 std::string failureMessage;
+ImportReport lastReport;
 
 // Beyond this many units (16,384 semibreves) a file is taken as damaged: the gaps alone
 // would fill memory with rests.
@@ -138,10 +140,14 @@ Duration DurationForTicks(std::int64_t ticks, std::int64_t division) {
     return DurationForLength(static_cast<std::uint32_t>(units > 0xFFFFFFFF ? 0xFFFFFFFF : units));
 }
 
-std::string EventText(const MidiEvent* e) {
+// Cut to what a notation file holds, so that a save then an open gives it back whole.
+std::string EventText(const MidiEvent* e, ImportState* state) {
     const std::size_t length = static_cast<std::size_t>(e->length > 0 ? e->length : 0);
-    return std::string(reinterpret_cast<const char*>(e->data),
-                       strnlen(reinterpret_cast<const char*>(e->data), length));
+    const std::string text(reinterpret_cast<const char*>(e->data),
+                           strnlen(reinterpret_cast<const char*>(e->data), length));
+    std::string cut = CutToFileLine(text);
+    if (cut.size() != text.size()) ++state->textsCut;
+    return cut;
 }
 
 Item* ItemForMeta(const MidiEvent* e, ImportState* state) {
@@ -150,7 +156,7 @@ Item* ItemForMeta(const MidiEvent* e, ImportState* state) {
         case META_LYRIC:
         case META_MARKER:
         case META_CUE_POINT:
-            return new Text(EventText(e).c_str(), TEXT_BELOW_ITALIC);
+            return new Text(EventText(e, state).c_str(), TEXT_BELOW_ITALIC);
         case META_TEMPO: {
             const std::int32_t bpm = Midi_EventConvertTempoToBPM(e);
             if (bpm <= 0) return nullptr;  // no tempo to mark
@@ -270,6 +276,7 @@ ListNode* ShareConductorEvents(ListNode* conductor, ListNode* track, bool withTe
 ListNode* ReadQuantizedTrack(MidiFile* file, const MidiHeader& header,
                              const QuantizeShifts& shifts) {
     ListNode* raw = Midi_FileReadTrack(file);
+    for (ListNode* n = raw; n; n = n->next) ++lastReport.eventsRead;
     Midi_TrackAggregateDeltas(raw);
     Midi_TrackConvertToOnePointRepre(raw);
     ListNode* filtered = Midi_TrackFilterByEvent(raw, IMPORT_KIND_MASK);
@@ -349,7 +356,7 @@ ListNode* TrackToItemList(ListNode* track, std::uint16_t division, ImportState* 
         if (ev->status != MIDI_META) continue;
         if (ev->metaType == META_TRACK_NAME) {
             if (!*named) {
-                *staveName = EventText(ev);
+                *staveName = EventText(ev, state);
                 *named = true;
             }
             continue;
@@ -368,6 +375,7 @@ ListNode* TrackToItemList(ListNode* track, std::uint16_t division, ImportState* 
 Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* title,
                       const QuantizeChooser& choose) {
     failureMessage.clear();
+    lastReport = ImportReport();
     MidiHeader header{};
     MidiFile* file = Midi_FileOpen(fileName, &header, MIDI_FILE_READ);
     if (!file || header.division == 0) {
@@ -405,6 +413,9 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
         if (Midi_FileSkipToNextChunk(file, "MTrk") != 0) break;
         tracks.push_back(ReadQuantizedTrack(file, header, shifts));
     }
+    lastReport.tracksRead = static_cast<int>(tracks.size());
+    lastReport.tracksAnnounced = header.numTracks;
+    lastReport.damaged = file->damaged || tracks.size() < header.numTracks;
     Midi_FileClose(file);
     if (tracks.empty())
         return Refuse(FormatWithName("`%s' doesn't seem to be a standard MIDI file.", fileName));
@@ -432,6 +443,7 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
         Midi_TrackDelete(tracks[t]);
         tracks[t] = nullptr;
     }
+    lastReport.textsCut = state.textsCut;
     if (title) *title = conductor && named[0] ? names[0] : "Midi File";
 
     const std::size_t first = conductor ? 1 : 0;
@@ -444,6 +456,19 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
 
 const std::string& ImportMidiFailureMessage() {
     return failureMessage;
+}
+
+const ImportReport& LastImportReport() {
+    return lastReport;
+}
+
+std::string ImportMidiWarning() {
+    if (lastReport.textsCut == 0) return std::string();
+    char line[120];
+    std::snprintf(line, sizeof line,
+                  "Names and texts longer than %zu characters were cut to that length.",
+                  NOTATION_LINE_LIMIT);
+    return line;
 }
 
 }  // namespace vell::notation

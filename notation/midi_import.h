@@ -32,11 +32,24 @@ Score* ImportMidiFile(const char* fileName, bool askQuantization, std::string* t
                       const QuantizeChooser& choose = nullptr);
 const std::string& ImportMidiFailureMessage();
 
+// What the last import found besides its score.
+struct ImportReport {
+    bool damaged = false;  // a track ended at damage, or fewer tracks came than announced
+    int tracksRead = 0;
+    int tracksAnnounced = 0;
+    long eventsRead = 0;  // as the file holds them, before anything is left out
+    int textsCut = 0;     // names and texts cut to what a notation file holds
+};
+const ImportReport& LastImportReport();
+// One line for the user when the last import cut names or texts; empty otherwise.
+std::string ImportMidiWarning();
+
 // The pieces of the import, for callers that hold tracks already.
 struct ImportState {
     bool flats = false;              // accidental preference, carried across tracks
     std::int16_t timeNumerator = 0;  // current time signature; 0 for none yet
     std::int16_t timeDenominator = 0;
+    int textsCut = 0;  // names and texts longer than a notation file holds
 };
 Voice VoiceForMidiNote(int note, bool flats);
 // Key index of a key signature's sharps-or-flats byte; 0 when no key matches.

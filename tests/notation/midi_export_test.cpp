@@ -98,10 +98,18 @@ TEST_F(MidiExportTest, TheConductorTrackCarriesTheFirstStavesTempoTimeAndKey) {
              return GroupRange(Stave({Note(3), new Key(13), Note(4)}), GROUP_GRACE, 0, 0);
          },
          "0:tempo120 0:time4/4 80:key1,0", 240},
+        // A numerator the event's one byte cannot hold is left out, with a warning.
+        {"a numerator above 255 writes no signature",
+         [] {
+             return Stave({new TimeSignature(300, 4), Note(4), new TimeSignature(256, 2)});
+         },
+         "0:tempo120 0:time4/4", 160},
     };
     for (const Case& c : cases) {
         const ReadFile file = Export({c.stave()});
         ASSERT_EQ(file.tracks.size(), 2u) << c.what;
+        const bool leftOut = std::string(c.what).find("above 255") != std::string::npos;
+        EXPECT_EQ(ExportMidiWarning().empty(), !leftOut) << c.what;
         EXPECT_EQ(MetasOf(file.tracks[0]), c.metas) << c.what;
         EXPECT_EQ(EndOfTrackTime(file.tracks[0]), c.end) << c.what;
         EXPECT_EQ(MetasOf(file.tracks[1]), "") << c.what;

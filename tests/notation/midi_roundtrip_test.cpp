@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "tests/corpus.h"
 #include "tests/notation/midi_fixture.h"
 
 using namespace vell::notation;
@@ -144,6 +145,54 @@ TEST_F(MidiRoundTripTest, TupletsComeBackInTimeOnTheFinestGrid) {
     DestroyScore(back, true);
 }
 
+// Texts longer than a notation file's line are cut on import, once, so that a save and
+// an open give back what the import gave.
+TEST_F(MidiRoundTripTest, LongNamesAndTextsAreCutOnImportAndReadBackEqual) {
+    const std::string name(1000, 'n'), first(3000, 'a'), second(600, 'b');
+    Save("long.mid", smf::File(0, 96,
+                               {smf::Track(smf::Join({{smf::Name(0, name)},
+                                                      {smf::TextEvent(0, first)},
+                                                      smf::Sound(0, 60, 96),
+                                                      {smf::TextEvent(96, second)},
+                                                      smf::Sound(96, 62, 96)}))}));
+    std::string title;
+    Score* score = ImportMidiFile(Path("long.mid").c_str(), false, &title);
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(LastImportReport().textsCut, 3);
+    EXPECT_EQ(ImportMidiWarning(),
+              "Names and texts longer than 498 characters were cut to that length.");
+    EXPECT_EQ(score->staveNames[0], std::string(498, 'n'));
+    EXPECT_EQ(Marks(score->staves[0]), "X" + std::string(498, 'a') + " X" + std::string(498, 'b'));
+    Score* back =
+        ReadScoreFromText(NotationFileText(score).c_str(), NotationFileText(score).size());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(ReadWarnings(), "");
+    EXPECT_EQ(back->staveNames[0], score->staveNames[0]);
+    EXPECT_EQ(Marks(back->staves[0]), Marks(score->staves[0]));
+    DestroyScore(back, true);
+    DestroyScore(score, true);
+
+    // The tool says so, once, and saves what reads back whole.
+    const ToolRun run = RunTool("convert " + Path("long.mid") + " " + Path("long.vlm"));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("were cut"), run.output.rfind("were cut")) << run.output;
+    EXPECT_NE(run.output.find("were cut"), std::string::npos) << run.output;
+    EXPECT_EQ(RunTool("check " + Path("long.vlm")).output.find("cut"), std::string::npos);
+}
+
+TEST_F(MidiRoundTripTest, TheReaderSaysWhenItCutsALongLine) {
+    const std::string file = "#!Vellumtide\n#\n#  Musical Notation File\n#\n\nStaves 1\nName " +
+                             std::string(600, 'n') + "\nItems 0\n\nEnd\n";
+    Score* score = ReadScoreFromText(file.c_str(), file.size());
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(score->staveNames[0], std::string(498, 'n'));
+    EXPECT_EQ(ReadWarnings(), "[57]  A string of 600 characters was cut to 498\n");
+    DestroyScore(score, true);
+    const ToolRun run = RunTool("check " + Save("long.vlm", file));
+    EXPECT_NE(run.output.find("A string of 600 characters was cut to 498"), std::string::npos)
+        << run.output;
+}
+
 }  // namespace
 
 namespace {
@@ -156,41 +205,58 @@ bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-class ConvertToolTest : public MidiConversionTest {};
+class ConvertToolTest : public MidiConversionTest {
+protected:
+    // Every file of `from` imports and saves (status 3 and a line saying so when it was
+    // damaged), and the saved score reads and exports again; or it is refused saying why,
+    // leaving nothing. Answers how many imported, of how many files.
+    std::pair<int, int> ImportEveryFile(const std::string& from) {
+        DIR* directory = opendir(from.c_str());
+        EXPECT_NE(directory, nullptr) << from;
+        if (!directory) return {0, 0};
+        std::vector<std::string> names;
+        while (dirent* entry = readdir(directory))
+            if (HasMidiExtension(entry->d_name)) names.push_back(entry->d_name);
+        closedir(directory);
+        std::sort(names.begin(), names.end());
+        int imported = 0;
+        for (const std::string& name : names) {
+            const std::string out = Path(name + ".vlm");
+            const ToolRun convert = RunTool("convert '" + from + "/" + name + "' '" + out + "'");
+            if (convert.status == 1) {
+                EXPECT_TRUE(
+                    Contains(convert.output, "doesn't seem to be a standard MIDI file.") ||
+                    Contains(convert.output, "Sorry, I can't read sequential-track MIDI files."))
+                    << name << ": " << convert.output;
+                EXPECT_NE(access(out.c_str(), F_OK), 0) << name;
+                continue;
+            }
+            const bool salvaged =
+                convert.status == 3 &&
+                Contains(convert.output, "convert: " + from + "/" + name + " is damaged: ");
+            EXPECT_TRUE(convert.status == 0 || salvaged) << name << ": " << convert.output;
+            ++imported;
+            const ToolRun check = RunTool("check '" + out + "'");
+            EXPECT_EQ(check.status, 0) << name << ": " << check.output;
+            const ToolRun back = RunTool("convert '" + out + "' '" + Path(name) + "'");
+            EXPECT_EQ(back.status, 0) << name << ": " << back.output;
+        }
+        return {imported, static_cast<int>(names.size())};
+    }
+};
+
+TEST_F(ConvertToolTest, EveryReadableOwnFixtureImportsSavesAndReadsBack) {
+    // Of our own files, two are no standard MIDI file.
+    const auto [imported, files] = ImportEveryFile(std::string(VELL_TEST_DATA) + "/midi");
+    EXPECT_EQ(imported, files - 2);
+}
 
 TEST_F(ConvertToolTest, EveryReadableCorpusFileImportsSavesAndReadsBack) {
-    const std::string corpus = std::string(VELL_CORPUS) + "/smf";
-    DIR* directory = opendir(corpus.c_str());
-    ASSERT_NE(directory, nullptr) << corpus;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(directory))
-        if (HasMidiExtension(entry->d_name)) names.push_back(entry->d_name);
-    closedir(directory);
-    std::sort(names.begin(), names.end());
-    ASSERT_FALSE(names.empty());
-    int imported = 0;
-    for (const std::string& name : names) {
-        const std::string out = Path(name + ".vlm");
-        const ToolRun convert = RunTool("convert '" + corpus + "/" + name + "' '" + out + "'");
-        if (convert.status == 1) {
-            // Refused: said why, and left nothing behind.
-            EXPECT_TRUE(
-                Contains(convert.output, "doesn't seem to be a standard MIDI file.") ||
-                Contains(convert.output, "Sorry, I can't read sequential-track MIDI files."))
-                << name << ": " << convert.output;
-            EXPECT_NE(access(out.c_str(), F_OK), 0) << name;
-            continue;
-        }
-        ASSERT_EQ(convert.status, 0) << name << ": " << convert.output;
-        ++imported;
-        const ToolRun check = RunTool("check '" + out + "'");
-        EXPECT_EQ(check.status, 0) << name << ": " << check.output;
-        // And the saved score exports again.
-        const ToolRun back = RunTool("convert '" + out + "' '" + Path(name) + "'");
-        EXPECT_EQ(back.status, 0) << name << ": " << back.output;
-    }
+    const std::string corpus = vell_test::CorpusSmfDirectory();
+    if (corpus.empty()) GTEST_SKIP() << vell_test::CorpusSkipMessage();
     // The corpus holds three files that are no standard MIDI file or sequential-track ones.
-    EXPECT_GE(imported, static_cast<int>(names.size()) - 3);
+    const auto [imported, files] = ImportEveryFile(corpus);
+    EXPECT_GE(imported, files - 3);
 }
 
 TEST_F(ConvertToolTest, ConvertExportsAndImportsByTheExtensionsAndRefusesClearly) {

@@ -13,6 +13,7 @@
 #include "notation/musicxml.h"
 #include "tools/vellumtide/commands.h"
 #include "tools/vellumtide/notation_file_open.h"
+#include "tools/vellumtide/song.h"
 
 namespace vell::tool {
 
@@ -36,6 +37,8 @@ int Export(const std::string& in, const std::string& out) {
     if (!score) return 1;
     const bool ok = ExportScoreToMidi(score, out.c_str(), nullptr);
     if (!ok) std::fprintf(stderr, "%s\n", ExportMidiFailureMessage().c_str());
+    if (ok && !ExportMidiWarning().empty())
+        std::fprintf(stderr, "vellumtide convert: %s\n", ExportMidiWarning().c_str());
     DestroyScore(score, true);
     return ok ? 0 : 1;
 }
@@ -68,13 +71,20 @@ int Import(const std::string& in, const std::string& out, QuantizeShifts given) 
         std::fprintf(stderr, "%s\n", ImportMidiFailureMessage().c_str());
         return 1;
     }
+    if (!ImportMidiWarning().empty())
+        std::fprintf(stderr, "vellumtide convert: %s\n", ImportMidiWarning().c_str());
     const bool ok = vell::notation::IsMusicXmlFileName(out) ? SaveMusicXml(score, in, out)
                                                             : SaveNotationFile(score, out);
     if (ok)
         std::printf("%s: \"%s\", %d stave%s\n", out.c_str(), title.c_str(), score->staveCount,
                     score->staveCount == 1 ? "" : "s");
     DestroyScore(score, true);
-    return ok ? 0 : 1;
+    if (!ok) return 1;
+    const ImportReport& report = LastImportReport();
+    if (!report.damaged) return 0;
+    ReportDamagedInput("convert", in.c_str(), static_cast<unsigned>(report.tracksRead),
+                       static_cast<unsigned>(report.tracksAnnounced), report.eventsRead);
+    return EXIT_DAMAGED_INPUT;
 }
 
 int Usage() {
