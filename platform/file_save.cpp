@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,35 @@ std::mutex& ScriptedNamesMutex() {
 std::deque<std::string>& ScriptedNames() {
     static std::deque<std::string> names;
     return names;
+}
+
+void AbandonUnfinishedSaves();
+
+// Saves begun and not yet committed or abandoned: a program that ends in the middle of
+// one (a fatal error) leaves no temporary behind.
+struct LiveSaves {
+    std::mutex lock;
+    std::set<FileSave*> saves;
+};
+
+LiveSaves& Live() {
+    // Never destroyed, so that it outlives the exit handler that empties it.
+    static LiveSaves* live = [] {
+        auto* created = new LiveSaves;
+        std::atexit(AbandonUnfinishedSaves);
+        return created;
+    }();
+    return *live;
+}
+
+void Track(FileSave* save) {
+    std::lock_guard guard(Live().lock);
+    Live().saves.insert(save);
+}
+
+void Untrack(FileSave* save) {
+    std::lock_guard guard(Live().lock);
+    Live().saves.erase(save);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -216,6 +246,15 @@ bool CommitInPlace(FileSave* save, const char* backup) {
     return ok;
 }
 
+void AbandonUnfinishedSaves() {
+    std::set<FileSave*> unfinished;
+    {
+        std::lock_guard guard(Live().lock);
+        unfinished.swap(Live().saves);
+    }
+    for (FileSave* save : unfinished) AbandonFileSave(save);
+}
+
 }  // namespace
 
 FileSave* BeginFileSave(const char* name) {
@@ -282,6 +321,7 @@ FileSave* BeginFileSave(const char* name) {
             return nullptr;
         }
     }
+    Track(save.get());
     return save.release();
 }
 
@@ -294,6 +334,7 @@ bool CommitFileSave(FileSave* save, const char* backup) {
         errno = EINVAL;
         return false;
     }
+    Untrack(save);
     bool ok;
     if (!save->temporary.empty()) {
         ok = CommitByRename(save, backup);
@@ -309,6 +350,7 @@ bool CommitFileSave(FileSave* save, const char* backup) {
 
 void AbandonFileSave(FileSave* save) {
     if (!save) return;
+    Untrack(save);
     const int error = errno;
     if (save->stream) std::fclose(save->stream);
     if (!save->temporary.empty()) unlink(save->temporary.c_str());

@@ -575,12 +575,19 @@ TEST(MidiFileDeathTest, ProgrammingErrorsAreFatal) {
     MidiHeader h{0, 1, 96};
     EXPECT_EXIT(Midi_FileOpen("/tmp/never.mid", &h, 3), ::testing::ExitedWithCode(255),
                 "Invalid file mode.");
+    // A program that ends in the middle of a save leaves neither the file nor its temporary.
+    char dir[] = "/tmp/vell-death-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string out = std::string(dir) + "/chunk.mid";
+    vell::testing::SetFileSaveTemporaryNames({".death-temporary"});
     EXPECT_EXIT(
         {
-            MidiFile* f = Midi_FileOpen("/tmp/vell-death-chunk.mid", &h, MIDI_FILE_WRITE);
+            MidiFile* f = Midi_FileOpen(out.c_str(), &h, MIDI_FILE_WRITE);
             Midi_FileWriteNewChunkHeader(f, "MTr");
         },
         ::testing::ExitedWithCode(255), "Invalid Chunk Identifier.");
+    vell::testing::SetFileSaveTemporaryNames({});
+    EXPECT_EQ(rmdir(dir), 0) << "something was left in " << dir;
 }
 
 // The scale shipped under examples/ is what this writer makes of it.
