@@ -1,6 +1,7 @@
 // The library's central error reporter.
 #pragma once
 
+#include "midi/export.h"
 #include "platform/kernel.h"
 
 constexpr int ERROR_NONFATAL = 0;
@@ -8,6 +9,6 @@ constexpr int ERROR_WARNING = 1;
 constexpr int ERROR_FATAL = 2;
 
 extern "C" {
-HWND ErrorHandlerSetWindow(HWND window);
-int ErrorHandler(int severity, const char* message, int line, const char* module);
+VELLMIDI_EXPORT HWND ErrorHandlerSetWindow(HWND window);
+VELLMIDI_EXPORT int ErrorHandler(int severity, const char* message, int line, const char* module);
 }

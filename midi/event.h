@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "midi/export.h"
+
 // Records are copied byte for byte into list nodes and clipboard fragments, so the
 // layout is fixed: 11 bytes for a channel event, length + 11 for a meta event.
 struct __attribute__((packed)) MidiEvent {
@@ -61,21 +63,25 @@ struct MidiHeader {
 struct ListNode;
 
 extern "C" {
-MidiEvent* Midi_EventCreateSoundEvt(std::uint8_t kind, std::int32_t time, std::uint8_t channel,
-                                    std::uint8_t data1, std::uint8_t data2);
-MidiEvent* Midi_EventCreateNote(std::int32_t time, std::uint8_t channel, std::uint8_t pitch,
-                                std::uint8_t velocity, std::int32_t duration);
-MidiEvent* Midi_EventCreateTextEvt(std::uint8_t metaType, std::int32_t time, const char* text);
-MidiEvent* Midi_EventCreateTempoEvt(std::int32_t time, std::int32_t beatsPerMinute);
-MidiEvent* Midi_EventCreateTimeSigEvt(std::int32_t time, std::uint8_t numerator,
-                                      std::uint8_t denominator);
-MidiEvent* Midi_EventCreateKeySigEvt(std::int32_t time, std::int8_t sharpsOrFlats,
-                                     std::uint8_t minor);
+VELLMIDI_EXPORT MidiEvent* Midi_EventCreateSoundEvt(std::uint8_t kind, std::int32_t time,
+                                                    std::uint8_t channel, std::uint8_t data1,
+                                                    std::uint8_t data2);
+VELLMIDI_EXPORT MidiEvent* Midi_EventCreateNote(std::int32_t time, std::uint8_t channel,
+                                                std::uint8_t pitch, std::uint8_t velocity,
+                                                std::int32_t duration);
+VELLMIDI_EXPORT MidiEvent* Midi_EventCreateTextEvt(std::uint8_t metaType, std::int32_t time,
+                                                   const char* text);
+VELLMIDI_EXPORT MidiEvent* Midi_EventCreateTempoEvt(std::int32_t time, std::int32_t beatsPerMinute);
+VELLMIDI_EXPORT MidiEvent* Midi_EventCreateTimeSigEvt(std::int32_t time, std::uint8_t numerator,
+                                                      std::uint8_t denominator);
+VELLMIDI_EXPORT MidiEvent* Midi_EventCreateKeySigEvt(std::int32_t time, std::int8_t sharpsOrFlats,
+                                                     std::uint8_t minor);
 
-std::int32_t Midi_EventConvertTempoToBPM(const MidiEvent* event);
+VELLMIDI_EXPORT std::int32_t Midi_EventConvertTempoToBPM(const MidiEvent* event);
 // A one-node list holding a copy of the event; frees the event unless keep is true.
-ListNode* Midi_EventCreateList(MidiEvent* event, int keep);
+VELLMIDI_EXPORT ListNode* Midi_EventCreateList(MidiEvent* event, int keep);
 
-int Midi_EventTimeLessP(const void* a, const void* b);      // MidiEvent*
-int Midi_EventListTimeLessP(const void* a, const void* b);  // ListNode* holding MidiEvents
+VELLMIDI_EXPORT int Midi_EventTimeLessP(const void* a, const void* b);  // MidiEvent*
+VELLMIDI_EXPORT int Midi_EventListTimeLessP(const void* a,
+                                            const void* b);  // ListNode* holding MidiEvents
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "midi/event.h"
+#include "midi/export.h"
 #include "midi/list.h"
 #include "platform/mmsystem.h"
 
@@ -37,33 +38,33 @@ struct MidiFile {
 extern "C" {
 // Opens for MIDI_FILE_READ (fills the header), MIDI_FILE_WRITE (writes the header
 // chunk from it) or MIDI_FILE_READWRITE; null, after a warning, when refused.
-MidiFile* Midi_FileOpen(const char* name, MidiHeader* header, int mode);
+VELLMIDI_EXPORT MidiFile* Midi_FileOpen(const char* name, MidiHeader* header, int mode);
 // 0 when everything written reached the file; nonzero when a write or the close
 // failed, in which case a file being written is removed and an older one kept.
-int Midi_FileClose(MidiFile* file);
+VELLMIDI_EXPORT int Midi_FileClose(MidiFile* file);
 
 // 0 when the chunk is found and current; -1 (after a warning) at the end of the file.
-int Midi_FileSkipToNextChunk(MidiFile* file, const char* id);
+VELLMIDI_EXPORT int Midi_FileSkipToNextChunk(MidiFile* file, const char* id);
 // The events of the current chunk with delta times; null for an empty chunk. A damaged
 // chunk ends the list early with a warning, keeping what was read.
-ListNode* Midi_FileReadTrack(MidiFile* file);
+VELLMIDI_EXPORT ListNode* Midi_FileReadTrack(MidiFile* file);
 // The next event in the reader's own record, valid until the next call; null when the
 // chunk has no further readable event (its rest is then skipped).
-MidiEvent* Midi_FileReadNextEvent(MidiFile* file);
-int Midi_FileReadVarNum(MidiFile* file, std::uint32_t* value);
-int Midi_FileReadBytes(MidiFile* file, void* buffer, std::uint16_t count);
-int Midi_FileRewindNBytes(MidiFile* file, std::uint16_t n);
-int Midi_FileFfwdNBytes(MidiFile* file, std::uint16_t n);
+VELLMIDI_EXPORT MidiEvent* Midi_FileReadNextEvent(MidiFile* file);
+VELLMIDI_EXPORT int Midi_FileReadVarNum(MidiFile* file, std::uint32_t* value);
+VELLMIDI_EXPORT int Midi_FileReadBytes(MidiFile* file, void* buffer, std::uint16_t count);
+VELLMIDI_EXPORT int Midi_FileRewindNBytes(MidiFile* file, std::uint16_t n);
+VELLMIDI_EXPORT int Midi_FileFfwdNBytes(MidiFile* file, std::uint16_t n);
 
 // Writers answer 0, or nonzero once anything written through the handle has failed.
-int Midi_FileWriteNewChunkHeader(MidiFile* file, const char* id);
-int Midi_FileWriteTrack(MidiFile* file, ListNode* track);
-int Midi_FileWriteEvent(MidiFile* file, const MidiEvent* event);
-int Midi_FileWriteVarNum(MidiFile* file, std::uint32_t value);
-int Midi_FileWriteByte(MidiFile* file, std::uint8_t byte);
-int Midi_FileWriteBytes(MidiFile* file, const void* buffer, std::uint16_t count);
+VELLMIDI_EXPORT int Midi_FileWriteNewChunkHeader(MidiFile* file, const char* id);
+VELLMIDI_EXPORT int Midi_FileWriteTrack(MidiFile* file, ListNode* track);
+VELLMIDI_EXPORT int Midi_FileWriteEvent(MidiFile* file, const MidiEvent* event);
+VELLMIDI_EXPORT int Midi_FileWriteVarNum(MidiFile* file, std::uint32_t value);
+VELLMIDI_EXPORT int Midi_FileWriteByte(MidiFile* file, std::uint8_t byte);
+VELLMIDI_EXPORT int Midi_FileWriteBytes(MidiFile* file, const void* buffer, std::uint16_t count);
 
 // The encoded form keeps the first byte of the file at its lowest address.
-std::uint32_t Midi_ConvFixedToVariable(std::uint32_t value);
-std::uint32_t Midi_ConvVariableToFixed(std::uint32_t encoded);
+VELLMIDI_EXPORT std::uint32_t Midi_ConvFixedToVariable(std::uint32_t value);
+VELLMIDI_EXPORT std::uint32_t Midi_ConvVariableToFixed(std::uint32_t encoded);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "midi/export.h"
+
 using BHeapLessP = int (*)(const void* a, const void* b);
 
 // 32-bit counts: a track's note-off heap holds one place per note-on, which can be far
@@ -15,8 +17,8 @@ struct BHeap {
 };
 
 extern "C" {
-BHeap* CreateBHeap(std::int32_t capacity, BHeapLessP less);
-void DestroyBHeap(BHeap* heap);
-void BHeapInsert(BHeap* heap, void* item);
-void* ExtractMin(BHeap* heap);
+VELLMIDI_EXPORT BHeap* CreateBHeap(std::int32_t capacity, BHeapLessP less);
+VELLMIDI_EXPORT void DestroyBHeap(BHeap* heap);
+VELLMIDI_EXPORT void BHeapInsert(BHeap* heap, void* item);
+VELLMIDI_EXPORT void* ExtractMin(BHeap* heap);
 }

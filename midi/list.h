@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "midi/export.h"
+
 struct __attribute__((packed)) ListNode {
     ListNode* next;
     ListNode* prev;
@@ -25,14 +27,14 @@ inline T* LIST_Payload(ListNode* node) {
 }
 
 extern "C" {
-ListNode* LIST_NewList(std::uint16_t size);
-ListNode* LIST_First(ListNode* node);
-ListNode* LIST_Last(ListNode* node);
-std::uint16_t LIST_Length(ListNode* node);
-ListNode* LIST_DestroyList(ListNode* node);
-ListNode* LIST_Nconc(ListNode* a, ListNode* b);
-ListNode* LIST_Insert(ListNode* items, ListNode* position);
-ListNode* LIST_Remove(ListNode* node);
-ListNode* LIST_Reverse(ListNode* node);
-ListNode* LIST_Split(ListNode* node);
+VELLMIDI_EXPORT ListNode* LIST_NewList(std::uint16_t size);
+VELLMIDI_EXPORT ListNode* LIST_First(ListNode* node);
+VELLMIDI_EXPORT ListNode* LIST_Last(ListNode* node);
+VELLMIDI_EXPORT std::uint16_t LIST_Length(ListNode* node);
+VELLMIDI_EXPORT ListNode* LIST_DestroyList(ListNode* node);
+VELLMIDI_EXPORT ListNode* LIST_Nconc(ListNode* a, ListNode* b);
+VELLMIDI_EXPORT ListNode* LIST_Insert(ListNode* items, ListNode* position);
+VELLMIDI_EXPORT ListNode* LIST_Remove(ListNode* node);
+VELLMIDI_EXPORT ListNode* LIST_Reverse(ListNode* node);
+VELLMIDI_EXPORT ListNode* LIST_Split(ListNode* node);
 }

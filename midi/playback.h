@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "midi/event.h"
+#include "midi/export.h"
 #include "midi/heap.h"
 #include "midi/list.h"
 #include "platform/mmsystem.h"
@@ -49,32 +50,35 @@ struct PlayInfo {
 };
 
 extern "C" {
-HMIDIOUT Midi_SeqOpenOutputDevice(UINT device);
-UINT Midi_SeqCloseOutputDevice(HMIDIOUT device);
+VELLMIDI_EXPORT HMIDIOUT Midi_SeqOpenOutputDevice(UINT device);
+VELLMIDI_EXPORT UINT Midi_SeqCloseOutputDevice(HMIDIOUT device);
 // 16 program numbers, -1 for none; sent at the start of every playback.
-void Midi_SetInitialPatches(const std::int16_t* patches);
+VELLMIDI_EXPORT void Midi_SetInitialPatches(const std::int16_t* patches);
 // Null when the record or the timer cannot be had.
-PlayInfo* Midi_SeqPlayFile(HMIDIOUT device, const MidiHeader* header, ListNode** tracks,
-                           std::int32_t start, std::int32_t end, std::int16_t looped,
-                           const std::uint8_t* channelVolumes, HWND window);
-void Midi_SeqStopFile(PlayInfo* info);
+VELLMIDI_EXPORT PlayInfo* Midi_SeqPlayFile(HMIDIOUT device, const MidiHeader* header,
+                                           ListNode** tracks, std::int32_t start, std::int32_t end,
+                                           std::int16_t looped, const std::uint8_t* channelVolumes,
+                                           HWND window);
+VELLMIDI_EXPORT void Midi_SeqStopFile(PlayInfo* info);
 // Waits until the timer thread has stopped, then frees the record and all it holds.
-void Midi_SeqDeletePlayInfo(PlayInfo* info);
-void Midi_SeqPause(PlayInfo* info, int pause);
-void Midi_SeqFfwd(PlayInfo* info);
-void Midi_SeqRewind(PlayInfo* info);
-void Midi_SeqSetPlayExtents(PlayInfo* info, std::int32_t start, std::int32_t end);
-void Midi_SeqSetLooped(PlayInfo* info, std::int16_t looped);
-void Midi_SeqSetChannelVolume(PlayInfo* info, std::uint8_t channel, std::uint8_t volume);
-void Midi_SeqSetController(PlayInfo* info, std::uint8_t controller, std::uint8_t channel,
-                           std::uint8_t value);
-UINT Midi_SeqWriteSingleEvent(HMIDIOUT device, std::uint8_t kind, std::uint8_t channel,
-                              std::uint8_t data1, std::uint8_t data2);
-void Midi_SeqStartEdit(PlayInfo* info);
-void Midi_SeqFinishEdit(PlayInfo* info, ListNode** tracks);
-void Midi_SeqAllNotesOff(PlayInfo* info);
+VELLMIDI_EXPORT void Midi_SeqDeletePlayInfo(PlayInfo* info);
+VELLMIDI_EXPORT void Midi_SeqPause(PlayInfo* info, int pause);
+VELLMIDI_EXPORT void Midi_SeqFfwd(PlayInfo* info);
+VELLMIDI_EXPORT void Midi_SeqRewind(PlayInfo* info);
+VELLMIDI_EXPORT void Midi_SeqSetPlayExtents(PlayInfo* info, std::int32_t start, std::int32_t end);
+VELLMIDI_EXPORT void Midi_SeqSetLooped(PlayInfo* info, std::int16_t looped);
+VELLMIDI_EXPORT void Midi_SeqSetChannelVolume(PlayInfo* info, std::uint8_t channel,
+                                              std::uint8_t volume);
+VELLMIDI_EXPORT void Midi_SeqSetController(PlayInfo* info, std::uint8_t controller,
+                                           std::uint8_t channel, std::uint8_t value);
+VELLMIDI_EXPORT UINT Midi_SeqWriteSingleEvent(HMIDIOUT device, std::uint8_t kind,
+                                              std::uint8_t channel, std::uint8_t data1,
+                                              std::uint8_t data2);
+VELLMIDI_EXPORT void Midi_SeqStartEdit(PlayInfo* info);
+VELLMIDI_EXPORT void Midi_SeqFinishEdit(PlayInfo* info, ListNode** tracks);
+VELLMIDI_EXPORT void Midi_SeqAllNotesOff(PlayInfo* info);
 // Timer thread or GUI thread (under a pause): sends with running status.
-void Midi_SeqWriteEvent(PlayInfo* info, const MidiEvent* event);
+VELLMIDI_EXPORT void Midi_SeqWriteEvent(PlayInfo* info, const MidiEvent* event);
 // Timer thread: the 1 ms callback; allocates nothing and takes no lock.
-void Midi_SeqIntCB(UINT timer, UINT message, DWORD_PTR data, DWORD_PTR, DWORD_PTR);
+VELLMIDI_EXPORT void Midi_SeqIntCB(UINT timer, UINT message, DWORD_PTR data, DWORD_PTR, DWORD_PTR);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "midi/event.h"
+#include "midi/export.h"
 #include "midi/list.h"
 #include "platform/mmsystem.h"
 
@@ -31,10 +32,11 @@ struct RecordInfo {
 
 extern "C" {
 // Null when the record, the buffer or the device cannot be had.
-RecordInfo* Midi_StartRec(UINT device, const MidiHeader* header, std::uint32_t bufferSize,
-                          HWND window);
+VELLMIDI_EXPORT RecordInfo* Midi_StartRec(UINT device, const MidiHeader* header,
+                                          std::uint32_t bufferSize, HWND window);
 // MIDI input thread: stores one message; allocates nothing and takes no lock.
-void Midi_RecIntCB(HMIDIIN device, UINT kind, DWORD_PTR data, DWORD_PTR message, DWORD_PTR time);
+VELLMIDI_EXPORT void Midi_RecIntCB(HMIDIIN device, UINT kind, DWORD_PTR data, DWORD_PTR message,
+                                   DWORD_PTR time);
 // The recorded one-point track (null when nothing was recorded); frees the record.
-ListNode* Midi_StopRec(RecordInfo* info);
+VELLMIDI_EXPORT ListNode* Midi_StopRec(RecordInfo* info);
 }

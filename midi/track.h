@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "midi/event.h"
+#include "midi/export.h"
 #include "midi/list.h"
 
 // Kind bits of Midi_TrackFilterByEvent, in the order of the filter dialog's boxes.
@@ -33,32 +34,33 @@ constexpr std::uint32_t TRACK_KIND_CUE_POINT = 1u << 19;
 // it starts from the head. Returned lists belong to the caller.
 extern "C" {
 // Delta times (as read from a file) become absolute times, in place.
-void Midi_TrackAggregateDeltas(ListNode* track);
+VELLMIDI_EXPORT void Midi_TrackAggregateDeltas(ListNode* track);
 // Note-on/note-off pairs become note-ons carrying durations, in place, from the head.
-void Midi_TrackConvertToOnePointRepre(ListNode* track);
+VELLMIDI_EXPORT void Midi_TrackConvertToOnePointRepre(ListNode* track);
 // A new track in which each note-on is followed by its note-off; the input is kept.
-ListNode* Midi_TrackConvertToTwoPointRepre(ListNode* track);
+VELLMIDI_EXPORT ListNode* Midi_TrackConvertToTwoPointRepre(ListNode* track);
 // Frees the whole list, from its head.
-void Midi_TrackDelete(ListNode* track);
-ListNode* Midi_TrackClone(ListNode* track);
+VELLMIDI_EXPORT void Midi_TrackDelete(ListNode* track);
+VELLMIDI_EXPORT ListNode* Midi_TrackClone(ListNode* track);
 // In place; notes that would leave 0-127 stay as they are, with one warning each.
-void Midi_TrackTranspose(ListNode* track, int semitones);
-ListNode* Midi_TrackFilterByChannel(ListNode* track, std::uint8_t channel);
-ListNode* Midi_TrackFilterByEvent(ListNode* track, std::uint32_t kindMask);
+VELLMIDI_EXPORT void Midi_TrackTranspose(ListNode* track, int semitones);
+VELLMIDI_EXPORT ListNode* Midi_TrackFilterByChannel(ListNode* track, std::uint8_t channel);
+VELLMIDI_EXPORT ListNode* Midi_TrackFilterByEvent(ListNode* track, std::uint32_t kindMask);
 // Keeps every event but the note-ons below (above set) or above (above clear) the pitch.
-ListNode* Midi_TrackFilterByPitch(ListNode* track, std::uint8_t pitch, int above);
+VELLMIDI_EXPORT ListNode* Midi_TrackFilterByPitch(ListNode* track, std::uint8_t pitch, int above);
 // Both splits move nodes out of *track into the returned list; *track then holds the
 // head of what is left, or null.
-ListNode* Midi_TrackSplitByChannel(ListNode** track, std::uint8_t channel);
-ListNode* Midi_TrackSplitByPitch(ListNode** track, std::uint8_t pitch);
+VELLMIDI_EXPORT ListNode* Midi_TrackSplitByChannel(ListNode** track, std::uint8_t channel);
+VELLMIDI_EXPORT ListNode* Midi_TrackSplitByPitch(ListNode** track, std::uint8_t pitch);
 // Shifts select the grid: 0 a whole note, 1 a half, 2 a quarter, ...
-ListNode* Midi_TrackQuantize(ListNode* track, const MidiHeader* header, int quantizeStarts,
-                             int startShift, int quantizeDurations, int durationShift);
-ListNode* Midi_TrackChangeChannel(ListNode* track, std::uint8_t fromChannel,
-                                  std::uint8_t toChannel);
+VELLMIDI_EXPORT ListNode* Midi_TrackQuantize(ListNode* track, const MidiHeader* header,
+                                             int quantizeStarts, int startShift,
+                                             int quantizeDurations, int durationShift);
+VELLMIDI_EXPORT ListNode* Midi_TrackChangeChannel(ListNode* track, std::uint8_t fromChannel,
+                                                  std::uint8_t toChannel);
 // May return a or b itself (same node given twice, or one side empty from the start).
-ListNode* Midi_TrackMerge(ListNode* a, ListNode* b);
+VELLMIDI_EXPORT ListNode* Midi_TrackMerge(ListNode* a, ListNode* b);
 // Both inputs become part of the result; a length of 0 means the end of `insert`.
-ListNode* Midi_TrackInsert(std::int32_t time, ListNode* insert, ListNode* target,
-                           std::int32_t length);
+VELLMIDI_EXPORT ListNode* Midi_TrackInsert(std::int32_t time, ListNode* insert, ListNode* target,
+                                           std::int32_t length);
 }
