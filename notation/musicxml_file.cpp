@@ -1,9 +1,6 @@
 // MusicXML files: the plain document, and the compressed container (a zip archive whose
 // META-INF/container.xml names the score inside it).
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -13,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include "notation/musicxml.h"
+#include "platform/file_save.h"
 
 namespace vell::notation {
 
@@ -20,7 +18,6 @@ namespace {
 
 constexpr char MXL_MIME_TYPE[] = "application/vnd.recordare.musicxml";
 constexpr char MXL_SCORE_NAME[] = "score.musicxml";
-constexpr int TEMPORARY_TRIES = 100;
 
 class FileSink : public MusicXmlSink {
 public:
@@ -55,38 +52,20 @@ std::string Quoted(const char* format, const std::string& name) {
     return out;
 }
 
-// Writes `target` through a new file beside it that is renamed over it once whole, so
-// a failure leaves the old file as it was. The old file's permissions are kept.
+// Saved as every file is (platform/file_save.h), so a failure leaves the old file as it was.
 bool ReplaceFile(const std::string& target, const std::function<bool(std::FILE*)>& write,
                  std::string* failure) {
-    const std::filesystem::path directory = std::filesystem::path(target).parent_path();
-    const std::string stem = (directory.empty() ? "." : directory.native()) + "/.vellxml-" +
-                             std::to_string(getpid()) + "-";
-    static unsigned counter = 0;
-    int fd = -1;
-    std::string temporary;
-    for (int attempt = 0; attempt < TEMPORARY_TRIES && fd < 0; ++attempt) {
-        temporary = stem + std::to_string(++counter) + ".tmp";
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!file) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(temporary.c_str());
-        }
+    FileSave* save = BeginFileSave(target.c_str());
+    if (!save) {
         *failure = Quoted("Sorry, I can't open `%s' for writing.", target);
         return false;
     }
-    struct stat old {};
-    if (stat(target.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
-    bool written = write(file);
-    written = std::fflush(file) == 0 && !std::ferror(file) && written;
-    written = fsync(fd) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
+    if (!write(FileSaveStream(save))) {
+        AbandonFileSave(save);
+        *failure = Quoted("Sorry, I can't write `%s'.", target);
+        return false;
+    }
+    if (!CommitFileSave(save)) {
         *failure = Quoted("Sorry, I can't write `%s'.", target);
         return false;
     }

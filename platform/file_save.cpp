@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/testing.h"
 
 struct FileSave {
@@ -27,6 +28,8 @@ struct FileSave {
 };
 
 namespace {
+
+using vell::platform::DirectoryOf;
 
 constexpr int kTemporaryTries = 100;
 constexpr int kRandomCharacters = 12;
@@ -69,13 +72,6 @@ void Track(FileSave* save) {
 void Untrack(FileSave* save) {
     std::lock_guard guard(Live().lock);
     Live().saves.erase(save);
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 void FillRandom(unsigned char* bytes, std::size_t count) {
