@@ -148,6 +148,30 @@ void BM_PlayDenseMinuteIntoCapture(benchmark::State& state) {
 
 BENCHMARK(BM_PlayDenseMinuteIntoCapture)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The callback's own work: the dense song's minute driven by hand, one call a millisecond
+// of engine time, to no device (so no message costs anything past the engine).
+void BM_CallbackOverADenseMinute(benchmark::State& state) {
+    std::vector<std::int32_t> due;
+    std::vector<ListNode*> tracks = DenseSong(due);
+    MidiHeader header{1, 16, kDivision};
+    constexpr int kCallbacks = kSeconds * 1000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlayInfo* info = Midi_SeqPlayFile(0, &header, tracks.data(), -1, -1, 0, nullptr, 0);
+        timeKillEvent(info->timerId);
+        state.ResumeTiming();
+        for (int ms = 0; ms < kCallbacks; ++ms)
+            Midi_SeqIntCB(0, 0, reinterpret_cast<DWORD_PTR>(info), 0, 0);
+        state.PauseTiming();
+        Midi_SeqDeletePlayInfo(info);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kCallbacks);
+    for (ListNode* t : tracks) Midi_TrackDelete(t);
+}
+
+BENCHMARK(BM_CallbackOverADenseMinute)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

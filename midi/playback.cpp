@@ -2,6 +2,7 @@
 // output device operations.
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,13 +38,29 @@ void AwaitAnswer(PlayInfo* info, std::int16_t answer) {
     info->state.store(PLAY_STOPPED, std::memory_order_release);
 }
 
-// Pause under which the program may change what the callback reads; see ResumeFromWork.
-void PauseForWork(PlayInfo* info) {
-    Midi_SeqPause(info, 1);
+// Asks a playing callback to pause and waits for it; false when it was not playing.
+bool RequestPause(PlayInfo* info) {
+    std::int16_t expected = PLAY_RUNNING;
+    if (!info->state.compare_exchange_strong(expected, PLAY_PAUSE_REQUESTED,
+                                             std::memory_order_acq_rel))
+        return false;
+    AwaitAnswer(info, PLAY_PAUSED);
+    return true;
 }
 
-void ResumeFromWork(PlayInfo* info) {
-    Midi_SeqPause(info, 0);
+// Holds the callback so that the program may change what it reads. Answers whether it
+// made the pause: ResumeFromWork ends only such a one, so a pause the user made stays.
+bool PauseForWork(PlayInfo* info) {
+    return RequestPause(info);
+}
+
+void ResumeFromWork(PlayInfo* info, bool madeThePause) {
+    if (madeThePause) Midi_SeqPause(info, 0);
+}
+
+// An end that does not come after the start would loop on the start's events at once.
+std::int32_t EndAfter(std::int32_t start, std::int32_t end) {
+    return end >= 0 && end > std::max<std::int32_t>(start, 0) ? end : -1;
 }
 
 void FreeParts(PlayInfo* info) {
@@ -81,20 +98,18 @@ PlayInfo* NewPlayInfo(const MidiHeader& header) {
     return info;
 }
 
+// Until the first tempo event, 120 beats a minute, as every Standard MIDI File reader
+// takes it; a tempo event at or before the start holds from the start.
 void FindStartTempo(PlayInfo* info) {
+    info->increment = IncrementForMicrosPerQuarter(info->header, 500000);
     if (info->header.numTracks == 0) return;
-    for (ListNode* node = info->trackPositions[0]; node; node = node->next) {
-        const auto* e = static_cast<const MidiEvent*>(LIST_Data(node));
-        if (e->status == MIDI_META && e->metaType == META_TEMPO) {
-            const std::int32_t increment = IncrementForTempo(info->header, e);
-            if (increment > 0) {
-                info->increment = increment;
-                break;
-            }
-        }
+    const std::int64_t from = info->start == -1 ? 0 : info->start;
+    for (ListNode* node = info->trackPositions[0];
+         node && static_cast<const MidiEvent*>(LIST_Data(node))->time <= from; node = node->next) {
+        const std::int32_t increment =
+            IncrementForTempo(info->header, static_cast<const MidiEvent*>(LIST_Data(node)));
+        if (increment > 0) info->increment = increment;
     }
-    // From a start point the song plays at the tempo that holds there.
-    if (info->start != -1) Reposition(info, info->start);
 }
 
 void SendInitialMessages(PlayInfo* info) {
@@ -154,19 +169,11 @@ PlayInfo* Midi_SeqPlayFile(HMIDIOUT device, const MidiHeader* header, ListNode**
     info->outputDevice = device;
     info->window = window;
     info->start = start;
-    info->end = end;
+    info->end = EndAfter(start, end);
     info->looped = looped;
     info->channelVolumes = channelVolumes;
-    info->position = static_cast<std::int32_t>(static_cast<std::int64_t>(start) * 100);
-    info->increment = IncrementForMicrosPerQuarter(info->header, 500000);
-    for (int i = 0; i < header->numTracks; ++i) {
-        info->trackPositions[i] = tracks[i];
-        ListNode* node = tracks[i];
-        if (start != -1)
-            while (node && static_cast<const MidiEvent*>(LIST_Data(node))->time < start)
-                node = node->next;
-        if (node) BHeapInsert(info->trackHeap, node);
-    }
+    for (int i = 0; i < header->numTracks; ++i) info->trackPositions[i] = tracks[i];
+    Reposition(info, start);
     FindStartTempo(info);
     SendInitialMessages(info);
     timeBeginPeriod(1);
@@ -206,10 +213,7 @@ void Midi_SeqDeletePlayInfo(PlayInfo* info) {
 void Midi_SeqPause(PlayInfo* info, int pause) {
     if (!info) return;
     if (pause) {
-        std::int16_t expected = PLAY_RUNNING;
-        if (info->state.compare_exchange_strong(expected, PLAY_PAUSE_REQUESTED,
-                                                std::memory_order_acq_rel))
-            AwaitAnswer(info, PLAY_PAUSED);
+        RequestPause(info);
     } else {
         std::int16_t expected = PLAY_PAUSED;
         info->state.compare_exchange_strong(expected, PLAY_RUNNING, std::memory_order_acq_rel);
@@ -218,58 +222,56 @@ void Midi_SeqPause(PlayInfo* info, int pause) {
 
 void Midi_SeqFfwd(PlayInfo* info) {
     if (!info) return;
-    PauseForWork(info);
-    std::int64_t tick = (static_cast<std::int64_t>(info->position) +
-                         static_cast<std::int64_t>(info->increment) * 4000) /
-                        100;
+    const bool paused = PauseForWork(info);
+    std::int64_t tick =
+        (info->runningPosition + static_cast<std::int64_t>(info->increment) * 4000) / 100;
     if (info->end != -1 && tick > info->end) tick = info->end;
-    if (tick > 0x7FFFFFFF / 100) tick = 0x7FFFFFFF / 100;
-    Reposition(info, static_cast<std::int32_t>(tick));
-    ResumeFromWork(info);
+    if (tick > LAST_TICK) tick = LAST_TICK;
+    Reposition(info, tick);
+    ResumeFromWork(info, paused);
 }
 
 void Midi_SeqRewind(PlayInfo* info) {
     if (!info) return;
-    PauseForWork(info);
-    std::int64_t tick = (static_cast<std::int64_t>(info->position) -
-                         static_cast<std::int64_t>(info->increment) * 4000) /
-                        100;
+    const bool paused = PauseForWork(info);
+    std::int64_t tick =
+        (info->runningPosition - static_cast<std::int64_t>(info->increment) * 4000) / 100;
     if (info->start != -1 && tick < info->start) tick = info->start;
     if (info->start == -1 && tick < 0) tick = 0;
-    Reposition(info, static_cast<std::int32_t>(tick));
-    ResumeFromWork(info);
+    Reposition(info, tick);
+    ResumeFromWork(info, paused);
 }
 
 void Midi_SeqSetPlayExtents(PlayInfo* info, std::int32_t start, std::int32_t end) {
     if (!info) return;
-    PauseForWork(info);
+    const bool paused = PauseForWork(info);
     info->start = start;
-    info->end = end;
-    ResumeFromWork(info);
+    info->end = EndAfter(start, end);
+    ResumeFromWork(info, paused);
 }
 
 void Midi_SeqSetLooped(PlayInfo* info, std::int16_t looped) {
     if (!info) return;
-    PauseForWork(info);
+    const bool paused = PauseForWork(info);
     info->looped = looped;
-    ResumeFromWork(info);
+    ResumeFromWork(info, paused);
 }
 
 void Midi_SeqSetChannelVolume(PlayInfo* info, std::uint8_t channel, std::uint8_t volume) {
     if (!info) return;
-    PauseForWork(info);
+    const bool paused = PauseForWork(info);
     Midi_SeqWriteSingleEvent(info->outputDevice, 0xB0, channel, 7, volume);
     info->lastStatus = 0;
-    ResumeFromWork(info);
+    ResumeFromWork(info, paused);
 }
 
 void Midi_SeqSetController(PlayInfo* info, std::uint8_t controller, std::uint8_t channel,
                            std::uint8_t value) {
     if (!info) return;
-    PauseForWork(info);
+    const bool paused = PauseForWork(info);
     Midi_SeqWriteSingleEvent(info->outputDevice, 0xB0, channel, controller, value);
     info->lastStatus = 0;
-    ResumeFromWork(info);
+    ResumeFromWork(info, paused);
 }
 
 UINT Midi_SeqWriteSingleEvent(HMIDIOUT device, std::uint8_t kind, std::uint8_t channel,
@@ -280,13 +282,18 @@ UINT Midi_SeqWriteSingleEvent(HMIDIOUT device, std::uint8_t kind, std::uint8_t c
 }
 
 void Midi_SeqStartEdit(PlayInfo* info) {
-    PauseForWork(info);
+    if (!info) return;
+    info->pausedForEdit = PauseForWork(info);
 }
 
+// Playing goes on after the events already sent: those at the current tick are not sent
+// again.
 void Midi_SeqFinishEdit(PlayInfo* info, ListNode** tracks) {
     if (!info) return;
     for (int i = 0; tracks && i < info->header.numTracks; ++i) info->trackPositions[i] = tracks[i];
-    Reposition(info, info->position / 100);
+    ResumeAfterPlayed(info);
     info->lastStatus = 0;
-    ResumeFromWork(info);
+    const bool paused = info->pausedForEdit;
+    info->pausedForEdit = false;
+    ResumeFromWork(info, paused);
 }

@@ -29,7 +29,7 @@ constexpr const char* PLAY_FINISHED_MESSAGE = "VELLMIDI Finished";
 // while `state` holds it paused (2) or stopped (5).
 struct PlayInfo {
     MidiHeader header;
-    std::int32_t position;   // hundredths of a tick
+    std::int32_t position;   // hundredths of a tick, as far as 32 bits reach: see runningPosition
     std::int32_t increment;  // hundredths of a tick per millisecond
     BHeap* trackHeap;        // next node of every track with events left
     ListNode** trackPositions;
@@ -47,6 +47,12 @@ struct PlayInfo {
     const std::uint8_t* channelVolumes;  // 16 bytes, or null
     // Whether each pool record is in the note-off heap, so it is never there twice.
     bool* noteOffPending;
+    // The engine's own position in hundredths of a tick, in 64 bits so that a long song
+    // plays to its end; `position` publishes it, saturated. Under a pause a program (or a
+    // test) may set it, as fast-forward does, with the track heap left as it is.
+    std::int64_t runningPosition;
+    std::int64_t playedThrough;  // the last tick whose events were sent
+    bool pausedForEdit;          // Midi_SeqStartEdit made the pause that FinishEdit ends
 };
 
 extern "C" {

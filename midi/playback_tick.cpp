@@ -65,7 +65,7 @@ bool IsNoteOn(const MidiEvent* e) {
 }
 
 // Timer thread: every note-off due by `now`.
-void SendDueNoteOffs(PlayInfo* info, std::int32_t now) {
+void SendDueNoteOffs(PlayInfo* info, std::int64_t now) {
     while (const void* top = HeapTop(info->noteOffHeap)) {
         const auto* record = static_cast<const MidiEvent*>(top);
         if (record->time > now) break;
@@ -82,8 +82,11 @@ void ScheduleNoteOff(PlayInfo* info, const MidiEvent* noteOn) {
     const int index = channel * 128 + noteOn->data1;
     MidiEvent* record = &info->noteOffPool[index];
     if (info->noteOffPending[index]) HeapRemove(info->noteOffHeap, record);
-    record->time = static_cast<std::int32_t>(static_cast<std::uint32_t>(noteOn->time) +
-                                             static_cast<std::uint32_t>(noteOn->duration));
+    // A note that would end past the last tick ends there.
+    const std::int64_t end = static_cast<std::int64_t>(noteOn->time) + noteOn->duration;
+    record->time = static_cast<std::int32_t>(end > LAST_TICK   ? LAST_TICK
+                                             : end < INT32_MIN ? INT32_MIN
+                                                               : end);
     record->status = static_cast<std::uint8_t>(0x80 | channel);
     record->data1 = noteOn->data1;
     record->data2 = 64;
@@ -110,7 +113,7 @@ void PlayEvent(PlayInfo* info, const MidiEvent* e) {
 }
 
 // Timer thread: every track event due by `now`, in heap order.
-void SendDueEvents(PlayInfo* info, std::int32_t now) {
+void SendDueEvents(PlayInfo* info, std::int64_t now) {
     while (void* top = HeapTop(info->trackHeap)) {
         auto* node = static_cast<ListNode*>(top);
         const MidiEvent* e = EventOf(node);
@@ -119,6 +122,30 @@ void SendDueEvents(PlayInfo* info, std::int32_t now) {
         ExtractMin(info->trackHeap);
         if (node->next) BHeapInsert(info->trackHeap, node->next);
     }
+    info->playedThrough = now;
+}
+
+// Any thread: the next node of every track from `tick` on.
+void FillTrackHeap(PlayInfo* info, std::int64_t tick) {
+    info->trackHeap->count = 0;
+    for (int i = 0; i < info->header.numTracks; ++i) {
+        ListNode* node = info->trackPositions[i];
+        while (node && EventOf(node)->time < tick) node = node->next;
+        if (node) BHeapInsert(info->trackHeap, node);
+    }
+}
+
+// Any thread: the tempo of the first track's last tempo event before `tick`; the one in
+// force stays when there is none.
+void TakeTempoBefore(PlayInfo* info, std::int64_t tick) {
+    if (info->header.numTracks == 0) return;
+    std::int32_t increment = 0;
+    for (ListNode* node = info->trackPositions[0]; node && EventOf(node)->time < tick;
+         node = node->next) {
+        const std::int32_t candidate = IncrementForTempo(info->header, EventOf(node));
+        if (candidate > 0) increment = candidate;
+    }
+    if (increment > 0) info->increment = increment;
 }
 
 // Timer thread: ends the playback for good; the record is not touched once the
@@ -160,10 +187,12 @@ void RequestFinish(PlayInfo* info, UINT timer) {
 
 }  // namespace
 
-// Any thread, the timer's included.
+// Any thread, the timer's included. A tempo too short for 32 bits plays at the largest
+// increment rather than not at all.
 std::int32_t IncrementForMicrosPerQuarter(const MidiHeader& header, std::int64_t tempo) {
     if (tempo <= 0) return 0;
     const std::int64_t increment = static_cast<std::int64_t>(header.division) * 100000 / tempo;
+    if (increment > INT32_MAX) return INT32_MAX;
     return increment < 1 ? 1 : static_cast<std::int32_t>(increment);
 }
 
@@ -185,23 +214,27 @@ UINT SendRetrying(HMIDIOUT device, DWORD message, std::int64_t boundMicros) {
     return result;
 }
 
+// Any thread.
+void SetRunningPosition(PlayInfo* info, std::int64_t position) {
+    info->runningPosition = position;
+    info->position = static_cast<std::int32_t>(position > INT32_MAX   ? INT32_MAX
+                                               : position < INT32_MIN ? INT32_MIN
+                                                                      : position);
+}
+
 // Timer thread (looping) or the program under a pause: walks lists, allocates nothing.
-void Reposition(PlayInfo* info, std::int32_t tick) {
-    info->trackHeap->count = 0;
-    for (int i = 0; i < info->header.numTracks; ++i) {
-        ListNode* node = info->trackPositions[i];
-        while (node && EventOf(node)->time < tick) node = node->next;
-        if (node) BHeapInsert(info->trackHeap, node);
-    }
-    info->position = static_cast<std::int32_t>(static_cast<std::int64_t>(tick) * 100);
-    if (info->header.numTracks == 0) return;
-    std::int32_t increment = 0;
-    for (ListNode* node = info->trackPositions[0]; node && EventOf(node)->time < tick;
-         node = node->next) {
-        const std::int32_t candidate = IncrementForTempo(info->header, EventOf(node));
-        if (candidate > 0) increment = candidate;
-    }
-    if (increment > 0) info->increment = increment;
+void Reposition(PlayInfo* info, std::int64_t tick) {
+    FillTrackHeap(info, tick);
+    SetRunningPosition(info, tick * 100);
+    info->playedThrough = tick - 1;
+    TakeTempoBefore(info, tick);
+}
+
+// The program under a pause: as Reposition, from the first tick not yet played.
+void ResumeAfterPlayed(PlayInfo* info) {
+    const std::int64_t first = info->playedThrough + 1;
+    FillTrackHeap(info, first);
+    TakeTempoBefore(info, first);
 }
 
 }  // namespace vell::playback
@@ -243,7 +276,7 @@ void Midi_SeqIntCB(UINT timer, UINT /*message*/, DWORD_PTR data, DWORD_PTR, DWOR
         HandleState(info, timer, state);
         return;
     }
-    std::int32_t now = info->position / 100;
+    std::int64_t now = info->runningPosition / 100;
     if (info->indicationCounter == 0)
         PostMessage(info->window, timeIndicationMessage.load(std::memory_order_relaxed),
                     static_cast<WPARAM>(info->outputDevice), static_cast<LPARAM>(now));
@@ -257,13 +290,13 @@ void Midi_SeqIntCB(UINT timer, UINT /*message*/, DWORD_PTR data, DWORD_PTR, DWOR
         }
         Midi_SeqAllNotesOff(info);
         Reposition(info, info->start);
-        now = info->position / 100;
+        now = info->runningPosition / 100;
     }
     SendDueEvents(info, now);
     if (info->trackHeap->count == 0 && info->noteOffHeap->count == 0 && !info->looped) {
         RequestFinish(info, timer);
         return;
     }
-    info->position = static_cast<std::int32_t>(static_cast<std::uint32_t>(info->position) +
-                                               static_cast<std::uint32_t>(info->increment));
+    const std::int64_t next = info->runningPosition + info->increment;
+    SetRunningPosition(info, next > LAST_POSITION ? LAST_POSITION : next);
 }

@@ -1,5 +1,6 @@
 // The playback engine with the real timer thread, heard through the capture device.
 #include <algorithm>
+#include <functional>
 
 #include "playback_fixture.h"
 
@@ -190,7 +191,7 @@ TEST_P(TempoTest, SetsTheIncrementFromTheTempoInForceAtTheStart) {
     const TempoCase& c = GetParam();
     Track track;
     for (auto [time, micros] : c.tempos) track.Tempo(time, micros, c.length);
-    track.Note(100000, 60, 10);
+    track.Note(2000000000, 60, 10);
     tracks = {track.head()};
     header = Header(1, c.division);
     PlayInfo* info = Midi_SeqPlayFile(device, &header, tracks.data(), c.start, -1, 0, nullptr, 0);
@@ -213,47 +214,322 @@ INSTANTIATE_TEST_SUITE_P(
         TempoCase{"TinyDivisionKeepsAnIncrementOfOne", {}, 3, 2, -1, 1},
         TempoCase{"WithoutAStartTheFirstTempoHolds", {{0, 500000}, {100, 250000}}, 3, 96, -1, 19},
         TempoCase{"AStartAfterAChangeUsesTheChange", {{0, 500000}, {100, 250000}}, 3, 96, 150, 38},
-        TempoCase{"AStartBeforeAChangeUsesTheFirst", {{0, 500000}, {100, 250000}}, 3, 96, 50, 19}),
+        TempoCase{"AStartBeforeAChangeUsesTheFirst", {{0, 500000}, {100, 250000}}, 3, 96, 50, 19},
+        TempoCase{"BeforeTheFirstTempoIs120Bpm", {{96, 250000}}, 3, 96, -1, 19},
+        TempoCase{"AStartAtATempoEventTakesIt", {{0, 500000}, {100, 250000}}, 3, 96, 100, 38},
+        TempoCase{"AnIncrementBeyond32BitsIsTheLargest", {{0, 1}}, 3, 32767, -1, INT32_MAX}),
     [](const ::testing::TestParamInfo<TempoCase>& p) { return std::string(p.param.name); });
 
 struct JumpCase {
     const char* name;
     bool forward;
     std::int32_t start, end;
-    std::int32_t from;      // position, hundredths of a tick
-    std::int32_t expected;  // position after the jump
+    std::int64_t from;       // the engine's position, hundredths of a tick
+    std::int64_t expected;   // after the jump
+    std::int32_t published;  // what `position` then shows
 };
 
 class JumpTest : public EngineTest, public ::testing::WithParamInterface<JumpCase> {};
 
-// The record is stopped first, so that the positions can be read exactly.
+// Under the user's pause, so that the positions can be read exactly; the jump leaves the
+// playback paused.
 TEST_P(JumpTest, JumpsFourSecondsAtTheCurrentRateWithinTheExtents) {
     const JumpCase& c = GetParam();
     Track track;
     track.Tempo(0, 500000).Note(0, 60, 10).Note(200000, 62, 10);
     PlayInfo* info = Play({track.head()}, -1, -1, 1);
     ASSERT_NE(info, nullptr);
-    Midi_SeqStopFile(info);
-    ASSERT_EQ(info->state.load(), PLAY_STOPPED);
+    Midi_SeqPause(info, 1);
+    ASSERT_EQ(info->state.load(), PLAY_PAUSED);
     Midi_SeqSetPlayExtents(info, c.start, c.end);
-    info->position = c.from;
+    info->runningPosition = c.from;
     if (c.forward)
         Midi_SeqFfwd(info);
     else
         Midi_SeqRewind(info);
-    EXPECT_EQ(info->position, c.expected);
+    EXPECT_EQ(info->runningPosition, c.expected);
+    EXPECT_EQ(info->position, c.published);
+    EXPECT_EQ(info->state.load(), PLAY_PAUSED);
+    Midi_SeqStopFile(info);
     Midi_SeqDeletePlayInfo(info);
 }
 
 // At 19 hundredths a millisecond four seconds are 760 ticks.
 INSTANTIATE_TEST_SUITE_P(
     Jumps, JumpTest,
-    ::testing::Values(JumpCase{"ForwardFourSeconds", true, -1, -1, 50000, 126000},
-                      JumpCase{"ForwardStopsAtTheEnd", true, -1, 900, 50000, 90000},
-                      JumpCase{"BackFourSeconds", false, -1, -1, 100000, 24000},
-                      JumpCase{"BackWithinFourSecondsReachesZero", false, -1, -1, 50000, 0},
-                      JumpCase{"BackStopsAtTheStart", false, 400, -1, 50000, 40000}),
+    ::testing::Values(JumpCase{"ForwardFourSeconds", true, -1, -1, 50000, 126000, 126000},
+                      JumpCase{"ForwardStopsAtTheEnd", true, -1, 900, 50000, 90000, 90000},
+                      JumpCase{"ForwardStopsAtTheLastTick", true, -1, -1, 214748360000LL,
+                               214748364700LL, INT32_MAX},
+                      JumpCase{"BackFourSeconds", false, -1, -1, 100000, 24000, 24000},
+                      JumpCase{"BackFromBeyondThirtyTwoBits", false, -1, -1, 300000000000LL,
+                               299999924000LL, INT32_MAX},
+                      JumpCase{"BackWithinFourSecondsReachesZero", false, -1, -1, 50000, 0, 0},
+                      JumpCase{"BackStopsAtTheStart", false, 400, -1, 50000, 40000, 40000}),
     [](const ::testing::TestParamInfo<JumpCase>& p) { return std::string(p.param.name); });
+
+TEST_F(EngineTest, FastForwardAroundARunningPlaybackJumpsAndPlaysOn) {
+    // At 96 hundredths a millisecond four seconds are 3840 ticks: the note at 3900 comes
+    // soon after the jump, the one at 2000 never.
+    Track track;
+    track.Tempo(0, kFast).Note(0, 60, 5).Note(2000, 62, 5).Note(3900, 64, 5);
+    PlayInfo* info = Play({track.head()});
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(WaitForMessages(1));
+    Midi_SeqFfwd(info);
+    EXPECT_EQ(info->state.load(), PLAY_RUNNING);
+    ASSERT_TRUE(RunUntilFinished(info, 1500));
+    const std::vector<std::string> heard = Messages();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "90 40 64"), heard.end());
+    for (const std::string& m : heard) EXPECT_NE(Data1Of(m), 62) << m;
+}
+
+TEST_F(EngineTest, RewindAroundARunningPlaybackPlaysTheStartAgain) {
+    Track track;
+    track.Tempo(0, kFast).Note(0, 60, 3).Note(100, 62, 5);
+    PlayInfo* info = Play({track.head()});
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(WaitForMessages(1));
+    Midi_SeqRewind(info);
+    EXPECT_EQ(info->state.load(), PLAY_RUNNING);
+    ASSERT_TRUE(RunUntilFinished(info));
+    int noteOns = 0;
+    for (const std::string& m : Messages())
+        if (Data1Of(m) == 60 && m.compare(m.size() - 2, 2, "64") == 0) ++noteOns;
+    EXPECT_EQ(noteOns, 2);
+}
+
+struct WorkCase {
+    const char* name;
+    std::function<void(PlayInfo*)> work;
+};
+
+class WorkUnderPauseTest : public EngineTest, public ::testing::WithParamInterface<WorkCase> {
+protected:
+    // Fifty notes ten ticks apart, and fifty more where a fast-forward from the start lands
+    // (3840 ticks on).
+    PlayInfo* PlayFifty() {
+        fifty.Tempo(0, kFast);
+        for (int i = 0; i < 50; ++i) fifty.Note(i * 10, static_cast<std::uint8_t>(40 + i), 5);
+        for (int i = 0; i < 50; ++i)
+            fifty.Note(3900 + i * 10, static_cast<std::uint8_t>(40 + i), 5);
+        return Play({fifty.head()});
+    }
+    std::size_t NoteOnsHeard() const {
+        std::size_t n = 0;
+        for (const std::string& m : Messages())
+            if (m.compare(m.size() - 2, 2, "64") == 0 && m.rfind("B0", 0) != 0) ++n;
+        return n;
+    }
+    Track fifty;
+};
+
+// What the sequencer does while the user has paused (Loop, play times, the mixer): the
+// pause stays, and nothing plays until the user resumes.
+TEST_P(WorkUnderPauseTest, LeavesAPausedPlaybackPausedAndSilent) {
+    PlayInfo* info = PlayFifty();
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(WaitForMessages(1));
+    Midi_SeqPause(info, 1);
+    ASSERT_EQ(info->state.load(), PLAY_PAUSED);
+    GetParam().work(info);
+    EXPECT_EQ(info->state.load(), PLAY_PAUSED);
+    const std::size_t before = NoteOnsHeard();
+    const std::int64_t position = info->runningPosition;
+    TakeOverTheTimer(info);
+    Tick(info, 50);
+    EXPECT_EQ(NoteOnsHeard(), before);
+    EXPECT_EQ(info->runningPosition, position);
+    Midi_SeqAllNotesOff(info);
+    Midi_SeqDeletePlayInfo(info);
+}
+
+TEST_P(WorkUnderPauseTest, KeepsARunningPlaybackPlaying) {
+    PlayInfo* info = PlayFifty();
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(WaitForMessages(1));
+    GetParam().work(info);
+    EXPECT_EQ(info->state.load(), PLAY_RUNNING);
+    const std::size_t before = Messages().size();
+    EXPECT_TRUE(WaitForMessages(before + 2));
+    Midi_SeqStopFile(info);
+    Midi_SeqDeletePlayInfo(info);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Work, WorkUnderPauseTest,
+    ::testing::Values(
+        WorkCase{"PlayExtents", [](PlayInfo* i) { Midi_SeqSetPlayExtents(i, 0, 400); }},
+        WorkCase{"Looped", [](PlayInfo* i) { Midi_SeqSetLooped(i, 1); }},
+        WorkCase{"ChannelVolume", [](PlayInfo* i) { Midi_SeqSetChannelVolume(i, 0, 90); }},
+        WorkCase{"Controller", [](PlayInfo* i) { Midi_SeqSetController(i, 10, 0, 64); }},
+        WorkCase{"FastForward", [](PlayInfo* i) { Midi_SeqFfwd(i); }},
+        WorkCase{"Rewind", [](PlayInfo* i) { Midi_SeqRewind(i); }},
+        WorkCase{"Edit",
+                 [](PlayInfo* i) {
+                     Midi_SeqStartEdit(i);
+                     EXPECT_EQ(i->state.load(), PLAY_PAUSED);
+                     Midi_SeqFinishEdit(i, i->trackPositions);
+                 }}),
+    [](const ::testing::TestParamInfo<WorkCase>& p) { return std::string(p.param.name); });
+
+TEST_F(EngineTest, APausedCallbackNeitherPlaysNorMoves) {
+    Track track;
+    track.Tempo(0, kFast).Note(0, 60, 5).Note(1, 62, 5).Note(2, 64, 5);
+    PlayInfo* info = Play({track.head()});
+    ASSERT_NE(info, nullptr);
+    Midi_SeqPause(info, 1);
+    ASSERT_EQ(info->state.load(), PLAY_PAUSED);
+    TakeOverTheTimer(info);
+    const std::size_t heard = Messages().size();
+    const std::int64_t position = info->runningPosition;
+    Tick(info, 100);
+    EXPECT_EQ(Messages().size(), heard);
+    EXPECT_EQ(info->runningPosition, position);
+    Midi_SeqAllNotesOff(info);
+    Midi_SeqDeletePlayInfo(info);
+}
+
+TEST_F(EngineTest, ATempoEventChangesTheRateFromItsTick) {
+    Track track;
+    track.Tempo(0, 500000).Note(0, 60, 5).Tempo(10, 250000).Note(30, 62, 5);
+    PlayInfo* info = Play({track.head()});
+    ASSERT_NE(info, nullptr);
+    TakeOverTheTimer(info);
+    for (int i = 0; i < 1000 && info->runningPosition <= 1000; ++i) Tick(info);
+    Tick(info);  // the callback at or past tick 10 has played the change
+    EXPECT_EQ(info->increment, 38);
+    const std::int64_t before = info->runningPosition;
+    Tick(info);
+    EXPECT_EQ(info->runningPosition - before, 38);
+    Midi_SeqAllNotesOff(info);
+    Midi_SeqDeletePlayInfo(info);
+}
+
+TEST_F(EngineTest, TheTimeIndicationComesEveryTwentiethCallbackWithTheCurrentTick) {
+    Track track;
+    track.Tempo(0, 500000).Note(100000, 60, 5);
+    PlayInfo* info = Play({track.head()});
+    ASSERT_NE(info, nullptr);
+    TakeOverTheTimer(info);
+    for (int i = 0; i < 20 && info->indicationCounter != 0; ++i) Tick(info);
+    ASSERT_EQ(info->indicationCounter, 0);
+    TakeTimeIndications();
+    // The next callback tells, then nineteen stay silent, then the twentieth tells again.
+    const std::int32_t first = info->position / 100;
+    Tick(info, 20);
+    const std::int32_t second = info->position / 100;
+    Tick(info, 20);
+    const std::vector<std::int32_t> told = TakeTimeIndications();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), second);  // a busy program gets only the newest
+    for (std::int32_t tick : told) EXPECT_TRUE(tick == first || tick == second) << tick;
+    EXPECT_NE(first, second);
+    Midi_SeqDeletePlayInfo(info);
+}
+
+TEST_F(EngineTest, LoopingSilencesTheNotesStillSoundingBeforeItStartsAgain) {
+    Track track;
+    track.Tempo(0, kFast).Note(0, 60, 1000).Note(10, 62, 1000);
+    PlayInfo* info = Play({track.head()}, -1, 20, 1);
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(WaitForMessages(6));
+    Midi_SeqStopFile(info);
+    Midi_SeqDeletePlayInfo(info);
+    const std::vector<std::string> heard = Messages();
+    EXPECT_EQ(
+        std::vector<std::string>(heard.begin(), heard.begin() + 6),
+        (std::vector<std::string>{"90 3C 64", "3E 64", "80 3C 40", "3E 40", "90 3C 64", "3E 64"}));
+}
+
+TEST_F(EngineTest, AnEndThatIsNotAfterTheStartIsIgnored) {
+    Track track;
+    track.Tempo(0, kFast).Note(0, 60, 5).Note(10, 62, 5).Note(20, 64, 5);
+    // Looping from 10 with an end at 10 would send the start's note every millisecond.
+    PlayInfo* info = Play({track.head()}, 10, 10, 1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->end, -1);
+    ASSERT_TRUE(WaitForMessages(4));
+    Midi_SeqSetPlayExtents(info, 15, 5);
+    EXPECT_EQ(info->end, -1);
+    TakeOverTheTimer(info);
+    Tick(info, 50);
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{"90 3E 64", "80 3E 40", "90 40 64", "80 40 40"}));
+    Midi_SeqDeletePlayInfo(info);
+}
+
+TEST_F(EngineTest, ASongLongerThanThirtyTwoBitPositionsPlaysToItsEndAndFinishes) {
+    // Tick 30,000,000 at division 15,360 is about 16 minutes in; the position is set
+    // just before it under a pause, as fast-forward would.
+    Track track;
+    track.Note(30000000, 60, 153);
+    tracks = {track.head()};
+    header = Header(1, 15360);
+    PlayInfo* info = Midi_SeqPlayFile(device, &header, tracks.data(), -1, -1, 0, nullptr, 0);
+    ASSERT_NE(info, nullptr);
+    Midi_SeqPause(info, 1);
+    ASSERT_EQ(info->state.load(), PLAY_PAUSED);
+    EXPECT_EQ(info->increment, 3072);  // 120 beats a minute
+    info->runningPosition = 30000000LL * 100 - 3072 * 3;
+    Midi_SeqPause(info, 0);
+    ASSERT_TRUE(RunUntilFinished(info, 2000));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3C 64", "80 3C 40"}));
+    // The time indications went on past what 32 bits of hundredths hold (21,474,836).
+    ASSERT_FALSE(ticks.empty());
+    EXPECT_GT(ticks.back(), 29990000);
+}
+
+TEST_F(EngineTest, BeforeTheFirstTempoEventTheSongPlaysAt120BeatsAMinute) {
+    // Notes at 0 and 48, the first tempo (250000 us a quarter) at 96: the first 48 ticks
+    // take 4800 / 19 = 253 callbacks (250 ms at 120 beats a minute, the increment being
+    // 19.2 truncated), not the 127 the later tempo would give them.
+    Track track;
+    track.Note(0, 60, 10).Note(48, 62, 10).Tempo(96, 250000).Note(200, 64, 10);
+    PlayInfo* info = Play({track.head()});
+    ASSERT_NE(info, nullptr);
+    TakeOverTheTimer(info);
+    EXPECT_EQ(info->increment, 19);
+    auto heardNote62 = [this] {
+        for (const std::string& m : Messages())
+            if (m == "90 3E 64" || m == "3E 64") return true;
+        return false;
+    };
+    for (int i = 0; i < 400 && !heardNote62(); ++i) Tick(info);
+    ASSERT_TRUE(heardNote62());
+    // From -100 (before tick 0) in steps of 19: the callback at 4802, the first at or past
+    // tick 48, sent it; 253 of those steps lie between tick 0 and it.
+    EXPECT_EQ(info->runningPosition, 4802 + 19);
+    EXPECT_EQ((4802 - 0 + 18) / 19, 253);
+    for (int i = 0; i < 400 && info->runningPosition <= 9700; ++i) Tick(info);
+    EXPECT_EQ(info->increment, 38);  // the tempo event holds from its tick
+    Midi_SeqAllNotesOff(info);
+    Midi_SeqDeletePlayInfo(info);
+}
+
+TEST_F(EngineTest, EditsAtTheTickOfANoteDoNotSendItAgain) {
+    // The slowest rate, 1 hundredth a millisecond: tick 0 lasts 100 callbacks, time
+    // enough for two edits while the position stays on the note's tick.
+    Track track;
+    track.Tempo(0, 0xFFFFFF).Note(0, 60, 10).Note(1, 62, 1);
+    PlayInfo* info = Play({track.head()}, 0);
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(WaitForMessages(1));
+    for (int edit = 0; edit < 2; ++edit) {
+        Midi_SeqStartEdit(info);
+        Midi_SeqFinishEdit(info, tracks.data());
+        // Callbacks run after each edit: a time indication comes every 20th.
+        TakeTimeIndications();
+        bool told = false;
+        for (int look = 0; look < 200 && !told; ++look) told = !TakeTimeIndications().empty();
+        ASSERT_TRUE(told);
+    }
+    Midi_SeqPause(info, 1);
+    ASSERT_EQ(info->position / 100, 0) << "the edits came too late to show anything";
+    Midi_SeqStopFile(info);
+    Midi_SeqDeletePlayInfo(info);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3C 64", "80 3C 40"}));
+}
 
 TEST_F(EngineTest, FinishingAnEditPlaysTheNewTracksFromTheCurrentTick) {
     Track before, after;

@@ -180,6 +180,23 @@ protected:
         return false;
     }
     std::vector<std::string> Messages() const { return CapturedMessages(capturePath); }
+    // Ends the playback's timer: from then on the test calls the callback itself, each call
+    // one millisecond of engine time. A request (pause, stop) then finds no callback to
+    // answer it, so the record is ended with Midi_SeqDeletePlayInfo.
+    static void TakeOverTheTimer(PlayInfo* info) { timeKillEvent(info->timerId); }
+    static void Tick(PlayInfo* info, int callbacks = 1) {
+        for (int i = 0; i < callbacks; ++i)
+            Midi_SeqIntCB(0, 0, reinterpret_cast<DWORD_PTR>(info), 0, 0);
+    }
+    // The ticks of the time indications waiting in the queue, oldest first.
+    std::vector<std::int32_t> TakeTimeIndications() {
+        std::vector<std::int32_t> taken;
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+            if (msg.message == timeIndication)
+                taken.push_back(static_cast<std::int32_t>(msg.lParam));
+        return taken;
+    }
 
     TempDir dir;
     std::string capturePath = dir.File("capture.txt");

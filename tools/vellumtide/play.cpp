@@ -61,11 +61,10 @@ bool ParseOptions(const Args& args, PlayOptions& options) {
     return true;
 }
 
-// The engine holds its position in hundredths of a tick in 32 bits: a later beat is
-// taken as the last tick it can reach.
+// Ticks are 32 bits: a later beat is taken as the last tick.
 std::int32_t BeatToTick(double beat, const MidiHeader& header) {
     if (beat < 0) return -1;
-    constexpr double kLastTick = 0x7FFFFFFF / 100;
+    constexpr double kLastTick = 0x7FFFFFFF;
     return static_cast<std::int32_t>(std::min(std::floor(beat * header.division), kLastTick));
 }
 
