@@ -232,23 +232,28 @@ TEST_F(MidiFileTest, WriterLayoutRestartsRunningStatusAtChunksAndAfterMetas) {
     MidiHeader h{0x0101, 2, 480};  // only the format's low byte is written
     MidiFile* f = Midi_FileOpen(path.c_str(), &h, MIDI_FILE_WRITE);
     ASSERT_NE(f, nullptr);
+    // Both chunks and both sides of the meta event carry the one status 0x90, so only the
+    // restarts make the writer give the status byte again.
     ListNode* one = nullptr;
     for (MidiEvent* e : {Midi_EventCreateSoundEvt(0x90, 0, 0, 60, 100),
                          Midi_EventCreateSoundEvt(0x90, 0, 0, 64, 100),
                          Midi_EventCreateSoundEvt(0x90, 480, 0, 60, 0),
                          Midi_EventCreateTextEvt(META_MARKER, 480, "A"),
                          Midi_EventCreateSoundEvt(0x90, 500, 0, 64, 0),
-                         Midi_EventCreateSoundEvt(0xC0, 500, 0, 5, 0)})
+                         Midi_EventCreateSoundEvt(0xC0, 500, 0, 5, 0),
+                         Midi_EventCreateSoundEvt(0x90, 510, 0, 67, 1)})
         one = LIST_Nconc(one, Midi_EventCreateList(e, 0));
     ListNode* two = Midi_EventCreateList(Midi_EventCreateSoundEvt(0x90, 128, 0, 67, 1), 0);
     EXPECT_EQ(Midi_FileWriteTrack(f, LIST_First(one)), 0);
     EXPECT_EQ(Midi_FileWriteTrack(f, two), 0);
     EXPECT_EQ(Midi_FileClose(f), 0);
-    EXPECT_EQ(Contents(path), Header(1, 2, 480) + Track({0x00, 0x90, 60,   100,  0x00, 64,   100,
-                                                         0x83, 0x60, 60,   0,          // running
-                                                         0x00, 0xFF, 0x06, 0x01, 'A',  // meta
-                                                         0x14, 0x90, 64,   0,    0x00, 0xC0, 5}) +
-                                  Track({0x81, 0x00, 0x90, 67, 1}));
+    EXPECT_EQ(Contents(path), Header(1, 2, 480) +
+                                  Track({0x00, 0x90, 60,   100,  0x00, 64, 100,  // running
+                                         0x83, 0x60, 60,   0,                    // running
+                                         0x00, 0xFF, 0x06, 0x01, 'A',            // meta
+                                         0x14, 0x90, 64,   0,                    // status again
+                                         0x00, 0xC0, 5,    0x0A, 0x90, 67, 1}) +
+                                  Track({0x81, 0x00, 0x90, 67, 1}));  // a new chunk: status again
     LIST_DestroyList(one);
     LIST_DestroyList(two);
 }
@@ -590,7 +595,33 @@ TEST(MidiFileDeathTest, ProgrammingErrorsAreFatal) {
     EXPECT_EQ(rmdir(dir), 0) << "something was left in " << dir;
 }
 
-// The scale shipped under examples/ is what this writer makes of it.
+// The scale shipped under examples/, written down byte for byte: format 1, division 480;
+// a conductor track (name, 4/4, C major, 120 beats a minute, end at bar 2) and a piano
+// track (name, program 0, eight crotchets from middle C at velocity 80, each released
+// after 456 ticks with velocity 64).
+Bytes ScaleFileBytes() {
+    Bytes conductor{0x00, 0xFF, 0x03, 0x0D};
+    for (char c : std::string("C major scale")) conductor.push_back(static_cast<std::uint8_t>(c));
+    conductor = conductor + Bytes{0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x00, 0x00,  // 4/4
+                                  0x00, 0xFF, 0x59, 0x02, 0x00, 0x00,              // C major
+                                  0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // 500000 us
+                                  0x9E, 0x00, 0xFF, 0x2F, 0x00};                   // at 3840
+    Bytes piano{0x00, 0xFF, 0x03, 0x05, 'P', 'i', 'a', 'n', 'o', 0x00, 0xC0, 0x00};
+    const std::uint8_t pitches[] = {60, 62, 64, 65, 67, 69, 71, 72};
+    for (int i = 0; i < 8; ++i)
+        piano = piano + Bytes{static_cast<std::uint8_t>(i == 0 ? 0x00 : 0x18),
+                              0x90,
+                              pitches[i],
+                              0x50,
+                              0x83,
+                              0x48,
+                              0x80,
+                              pitches[i],
+                              0x40};  // on, off 456 later
+    piano = piano + Bytes{0x18, 0xFF, 0x2F, 0x00};
+    return Header(1, 2, 480) + Track(conductor) + Track(piano);
+}
+
 ListNode* ScaleTempoTrack() {
     ListNode* t = nullptr;
     for (MidiEvent* e : {Midi_EventCreateTextEvt(META_TRACK_NAME, 0, "C major scale"),
@@ -617,7 +648,9 @@ ListNode* ScalePianoTrack() {
     return LIST_First(t);
 }
 
-TEST_F(MidiFileTest, ShippedExampleIsTheWritersCMajorScale) {
+TEST_F(MidiFileTest, ShippedExampleIsTheCMajorScaleAndTheWriterWritesItSo) {
+    const std::string shipped = std::string(VELL_EXAMPLES) + "/c-major-scale.mid";
+    EXPECT_EQ(Contents(shipped), ScaleFileBytes());
     const std::string path = dir + "/scale.mid";
     MidiHeader h{1, 2, 480};
     MidiFile* f = Midi_FileOpen(path.c_str(), &h, MIDI_FILE_WRITE);
@@ -628,12 +661,7 @@ TEST_F(MidiFileTest, ShippedExampleIsTheWritersCMajorScale) {
     ASSERT_EQ(Midi_FileClose(f), 0);
     LIST_DestroyList(tempo);
     LIST_DestroyList(piano);
-    const std::string shipped = std::string(VELL_EXAMPLES) + "/c-major-scale.mid";
-    if (std::getenv("VELL_WRITE_EXAMPLES")) {
-        std::ofstream(shipped, std::ios::binary)
-            .write(reinterpret_cast<const char*>(Contents(path).data()), Contents(path).size());
-    }
-    EXPECT_EQ(Contents(shipped), Contents(path));
+    EXPECT_EQ(Contents(path), ScaleFileBytes());
     const auto tracks = ReadAll(shipped);
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[1].size(), 19u);
