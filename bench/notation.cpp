@@ -17,10 +17,6 @@ using bench::BuildScore;
 using bench::BuildStave;
 using bench::STAVES;
 
-std::string Written(Score* score) {
-    return NotationFileText(score);
-}
-
 Score* shared = nullptr;
 Score* SharedScore() {
     if (!shared) shared = BuildScore();
@@ -63,14 +59,14 @@ BENCHMARK(BM_FormatWholeScore)->Unit(benchmark::kMillisecond);
 void BM_WriteScore(benchmark::State& state) {
     Score* score = SharedScore();
     std::size_t bytes = 0;
-    for (auto _ : state) bytes = Written(score).size();
+    for (auto _ : state) bytes = NotationFileText(score).size();
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_WriteScore)->Unit(benchmark::kMillisecond);
 
 // Reading includes creating the score, which formats every stave.
 void BM_ReadScore(benchmark::State& state) {
-    const std::string text = Written(SharedScore());
+    const std::string text = NotationFileText(SharedScore());
     for (auto _ : state) {
         Score* score = ReadScoreFromText(text.data(), text.size());
         if (!score) state.SkipWithError("read failed");
@@ -89,7 +85,7 @@ void BM_FormatWriteRead(benchmark::State& state) {
         for (int s = 0; s < STAVES; ++s) lists.push_back(BuildStave(s));
         state.ResumeTiming();
         Score* score = CreateScore(STAVES, lists.data());
-        const std::string text = Written(score);
+        const std::string text = NotationFileText(score);
         Score* back = ReadScoreFromText(text.data(), text.size());
         if (!back) state.SkipWithError("read failed");
         state.PauseTiming();

@@ -17,14 +17,6 @@
 
 using namespace vell::notation;
 
-namespace {
-
-std::string Written(Score* score) {
-    return NotationFileText(score);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const int fd = memfd_create("smf-import", 0);
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
@@ -51,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The file form trims a text's leading blanks, so the first reading may differ from
     // the score; from then on the file must stay as it is.
-    const std::string text = Written(score);
+    const std::string text = NotationFileText(score);
     Score* again = ReadScoreFromText(text.data(), text.size());
     if (!again || again->staveCount != score->staveCount) std::abort();
-    const std::string settled = Written(again);
+    const std::string settled = NotationFileText(again);
     DestroyScore(again, true);
     Score* third = ReadScoreFromText(settled.data(), settled.size());
-    if (!third || Written(third) != settled) std::abort();
+    if (!third || NotationFileText(third) != settled) std::abort();
     DestroyScore(third, true);
 
     static const std::string exported = "/tmp/fuzz-import-" + std::to_string(getpid()) + ".mid";

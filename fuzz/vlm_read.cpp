@@ -9,14 +9,6 @@
 
 using namespace vell::notation;
 
-namespace {
-
-std::string Written(Score* score) {
-    return NotationFileText(score);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Score* score = ReadScoreFromText(reinterpret_cast<const char*>(data), size);
     if (!score) return 0;
@@ -31,15 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (Bar* bar = BarData(node)->bars[s]) bar->Width();
     // A string's leading blanks are not kept by the format, so a file settles after one
     // save; from then on saving must not change it.
-    const std::string first = Written(score);
+    const std::string first = NotationFileText(score);
     DestroyScore(score, true);
     Score* again = ReadScoreFromText(first.data(), first.size());
     if (!again) std::abort();  // the writer produced a file its reader refuses
-    const std::string second = Written(again);
+    const std::string second = NotationFileText(again);
     DestroyScore(again, true);
     Score* third = ReadScoreFromText(second.data(), second.size());
     if (!third) std::abort();
-    const std::string settled = Written(third);
+    const std::string settled = NotationFileText(third);
     DestroyScore(third, true);
     if (settled != second) std::abort();  // saving changed the music
     return 0;

@@ -35,7 +35,7 @@ TEST(NotationWriter, WritesTheExampleScoreByteForByte) {
         "Rest\r\n\tCrotchet rest\r\n"
         "\r\nBar 0 ends with Double"
         "\r\n\r\nEnd\r\n";
-    EXPECT_EQ(WriteToString(score), expected);
+    EXPECT_EQ(NotationFileText(score), expected);
     int lines = 0;
     for (char c : expected) lines += c == '\n';
     EXPECT_EQ(lines, 26);
@@ -54,7 +54,7 @@ TEST(NotationWriter, WritesEveryItemKindInItsTextForm) {
     Score* score = CreateScore(1, &list);
     SetStaveName(score, 0, "");
     SetBarStyle(score, 0, true, BAR_REPEAT);
-    const std::string text = WriteToString(score);
+    const std::string text = NotationFileText(score);
     const std::string expected = Crlf(
         "\nName <none>\nItems 7\n"
         "Key\n\tKey Name G  maj / E  min\n"
@@ -73,7 +73,7 @@ TEST(NotationWriter, ControlCharactersInNamesAndTextsBecomeSpaces) {
     ListNode* list = Stave({new Text("line one\r\nline\ttwo\x01", TEXT_ABOVE)});
     Score* score = CreateScore(1, &list);
     SetStaveName(score, 0, "Vio\nlin");
-    const std::string text = WriteToString(score);
+    const std::string text = NotationFileText(score);
     EXPECT_NE(text.find("\r\nName Vio lin\r\n"), std::string::npos);
     EXPECT_NE(text.find("\tString line one  line\ttwo \r\n"), std::string::npos);
     Score* back = ReadFromString(text);
@@ -88,15 +88,15 @@ TEST(NotationFile, ATextOfControlCharactersSettlesAfterOneSave) {
     // and the reader skips leading blanks, so the second save differs from the first once.
     ListNode* list = Stave({new Text("\x05", TEXT_ABOVE)});
     Score* score = CreateScore(1, &list);
-    const std::string first = WriteToString(score);
+    const std::string first = NotationFileText(score);
     EXPECT_NE(first.find("\tString  \r\n"), std::string::npos);
     Score* back = ReadFromString(first);
     ASSERT_NE(back, nullptr) << ReadErrorReport();
-    const std::string second = WriteToString(back);
+    const std::string second = NotationFileText(back);
     EXPECT_NE(second.find("\tString \r\n"), std::string::npos);
     Score* again = ReadFromString(second);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(WriteToString(again), second);
+    EXPECT_EQ(NotationFileText(again), second);
     for (Score* s : {score, back, again}) DestroyScore(s, true);
 }
 
@@ -167,11 +167,11 @@ TEST(NotationFile, GeneratedScoresReadBackEqual) {
         Score* score = CreateScore(staves, lists.data());
         SetStaveName(score, 0, round % 2 ? "<none>" : "Flute & Oboe");
         for (int b = 0; b < score->barCount; b += 3) SetBarStyle(score, b, b % 2, 1 + b % 2);
-        const std::string first = WriteToString(score);
+        const std::string first = NotationFileText(score);
         Score* back = ReadFromString(first);
         ASSERT_NE(back, nullptr) << ReadErrorReport() << first;
         EXPECT_EQ(back->staveCount, staves);
-        EXPECT_EQ(WriteToString(back), first) << "round " << round;
+        EXPECT_EQ(NotationFileText(back), first) << "round " << round;
         for (int s = 0; s < staves; ++s)
             EXPECT_EQ(Describe(back->staves[s]), Describe(score->staves[s])) << "round " << round;
         DestroyScore(back, true);
@@ -184,7 +184,7 @@ TEST(NotationFile, SavingKeepsChordLengthsSplitByFormatting) {
                             Note(4, 3, 0, true), new Rest(6, true)});
     Score* score = CreateScore(1, &list);
     ASSERT_NE(Describe(score->staves[0]).find('>'), std::string::npos);
-    Score* back = ReadFromString(WriteToString(score));
+    Score* back = ReadFromString(NotationFileText(score));
     ASSERT_NE(back, nullptr) << ReadErrorReport();
     RejoinStave(&back->staves[0]);
     EXPECT_EQ(Describe(back->staves[0]), "T c48 c64 c24 r96");
@@ -196,7 +196,7 @@ TEST(NotationFile, LongStavesKeepTheirCounts) {
     ListNode* list = nullptr;
     for (int i = 0; i < 40000; ++i) list = Append(list, new Rest(2, false));
     Score* score = CreateScore(1, &list);
-    const std::string text = WriteToString(score);
+    const std::string text = NotationFileText(score);
     EXPECT_NE(text.find("Items 40000\r\n"), std::string::npos);
     Score* back = ReadFromString(text);
     ASSERT_NE(back, nullptr) << ReadErrorReport();
@@ -265,7 +265,7 @@ TEST(NotationReader, ReadsFieldsExactly) {
     Chord* odd = static_cast<Chord*>(ItemAt(n->next->next->next->next));
     EXPECT_EQ(odd->marks, 0x80000100u);
     EXPECT_EQ(odd->voices[0].accidentals, 0x71);
-    EXPECT_NE(WriteToString(score).find(": Quaver 80000100 1 -4 71\r\n"), std::string::npos);
+    EXPECT_NE(NotationFileText(score).find(": Quaver 80000100 1 -4 71\r\n"), std::string::npos);
     DestroyScore(score, true);
 }
 
@@ -283,7 +283,7 @@ TEST(NotationReader, NamesBarStylesAndTheEndMarker) {
     EXPECT_EQ(StaveBar(score, 1, 1)->startStyle, BAR_DOUBLE);
     EXPECT_EQ(StaveBar(score, 1, 1)->endStyle, BAR_REPEAT);
     EXPECT_EQ(StaveBar(score, 1, 0)->endStyle, BAR_PLAIN);
-    const std::string text = WriteToString(score);
+    const std::string text = NotationFileText(score);
     EXPECT_NE(text.find("\r\nName <none>\r\n"), std::string::npos);
     // Only the first stave's bars carry styles into the file.
     EXPECT_EQ(text.find("Bar 1"), std::string::npos);

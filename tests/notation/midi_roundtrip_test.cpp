@@ -264,7 +264,7 @@ TEST_F(ConvertToolTest, ConvertExportsAndImportsByTheExtensionsAndRefusesClearly
         Stave({new Metronome(4, false, 100), Note(4, -2), Note(4, 0), Note(5, 2)})};
     Score* score = CreateScore(1, lists);
     SetStaveName(score, 0, "Piano");
-    Save("in.vlm", WriteToString(score));
+    Save("in.vlm", NotationFileText(score));
     DestroyScore(score, true);
 
     ToolRun run = RunTool("convert " + Path("in.vlm") + " " + Path("out.MID"));

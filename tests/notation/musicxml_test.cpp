@@ -299,10 +299,10 @@ TEST_F(MusicXmlTest, NamesAndTitleAreEscapedAndMadeValidText) {
 TEST_F(MusicXmlTest, ExportLeavesTheScoreAsSavingDoes) {
     // A minim across the bar line is split while writing and whole again afterwards.
     Score* score = OneStave({Note(5), Note(4), Note(5)});
-    const std::string before = WriteToString(score);
+    const std::string before = NotationFileText(score);
     MusicXmlText(score, "t");
     EXPECT_EQ(Describe(score->staves[0]), "c32 c16 c32");
-    EXPECT_EQ(WriteToString(score), before);
+    EXPECT_EQ(NotationFileText(score), before);
     DestroyScore(score, true);
 }
 
@@ -381,7 +381,7 @@ TEST_F(MusicXmlTest, AFailedExportSaysWhyAndLeavesTheOldFileAlone) {
 TEST_F(MusicXmlTest, ConvertWritesMusicXmlFromNotationAndFromMidiFiles) {
     Score* score = OneStave({new Metronome(4, false, 100), Note(4, -2), Note(4, 0), Note(5, 2)});
     SetStaveName(score, 0, "Piano");
-    Save("in.vlm", WriteToString(score));
+    Save("in.vlm", NotationFileText(score));
     DestroyScore(score, true);
     for (const char* out : {"out.musicxml", "out.XML", "out.mxl"}) {
         const ToolRun run = RunTool("convert " + Path("in.vlm") + " " + Path(out));

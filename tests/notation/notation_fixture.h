@@ -116,10 +116,6 @@ inline std::string DescribeBars(Score* score, int stave) {
     return out;
 }
 
-inline std::string WriteToString(Score* score) {
-    return NotationFileText(score);
-}
-
 inline Score* ReadFromString(const std::string& text) {
     return ReadScoreFromText(text.data(), text.size());
 }

@@ -43,7 +43,7 @@ TEST_F(ToolTest, CheckSummarisesAWrittenScoreAndFormatWritesItBackUnchanged) {
     Score* score = CreateScore(2, lists);
     SetStaveName(score, 1, "Cello");
     SetBarStyle(score, 1, false, BAR_REPEAT);
-    const std::string text = WriteToString(score);
+    const std::string text = NotationFileText(score);
     DestroyScore(score, true);
     Save(Path("in.vlm"), text);
 
@@ -92,7 +92,7 @@ TEST_F(ToolTest, BadFilesGiveTheReportAndLeaveTheOutputAlone) {
 TEST_F(ToolTest, EveryWriterKeepsTheFilesIdentityOrRefusesItAsItWas) {
     ListNode* lists[1] = {Stave({new Clef(0), Note(4), Note(4), Note(5)})};
     Score* score = CreateScore(1, lists);
-    const std::string score_text = WriteToString(score);
+    const std::string score_text = NotationFileText(score);
     DestroyScore(score, true);
     const struct Writer {
         const char* command;  // %s: the folder, then the output

@@ -62,7 +62,7 @@ protected:
                                 Note(6), Note(3), Note(3), Note(3), Note(3), Note(5)});
         Score* score = CreateScore(1, &list);
         score_ = (dir / "tune.vlm").string();
-        std::ofstream(score_, std::ios::binary) << WriteToString(score);
+        std::ofstream(score_, std::ios::binary) << NotationFileText(score);
         DestroyScore(score, true);
     }
     void TearDown() override { fs::remove_all(dir); }
