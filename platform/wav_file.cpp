@@ -1,12 +1,9 @@
-// 16-bit stereo WAV files through a temporary and a rename.
-#include <fcntl.h>
-#include <unistd.h>
-
+// 16-bit stereo WAV files, saved as every file is.
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <random>
 
+#include "platform/file_save.h"
 #include "platform/wav_file_internal.h"
 
 namespace vell::audio {
@@ -43,37 +40,16 @@ std::int16_t ToSample(float v) {
     return static_cast<std::int16_t>(scaled);
 }
 
-// A new file beside `path` under a name nobody can guess, created exclusively and never
-// through a link; the mode is what the umask leaves of 0666, as for any new file.
-int CreateTemporary(const std::string& path, std::string& name) {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".part%08x%08x", random(), random());
-        name = path + suffix;
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 }  // namespace
 
 bool WavWriter::Open(const std::string& path, unsigned sampleRate, std::string& error) {
     Discard();
-    const int fd = CreateTemporary(path, temporary_);
-    if (fd < 0) {
+    save_ = BeginFileSave(path.c_str());
+    if (!save_) {
         error = "cannot create a file beside " + path + ": " + std::strerror(errno);
         return false;
     }
-    file_ = fdopen(fd, "wb");
-    if (!file_) {
-        error = std::string("cannot write ") + path + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(temporary_.c_str());
-        return false;
-    }
+    file_ = FileSaveStream(save_);
     path_ = path;
     sampleRate_ = sampleRate;
     dataBytes_ = 0;
@@ -124,29 +100,24 @@ bool WavWriter::Commit(std::string& error) {
         FillHeader(header, sampleRate_, static_cast<std::uint32_t>(dataBytes_));
         ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
              std::fwrite(header, 1, sizeof header, file_) == sizeof header &&
-             std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+             std::fflush(file_) == 0;
     }
     if (!ok && !failed_) {
         failed_ = true;
         failedErrno_ = errno;
     }
-    const bool closed = std::fclose(file_) == 0;
-    if (!closed && !failed_) {
-        failed_ = true;
-        failedErrno_ = errno;
+    if (failed_) {
+        error = FailureText();
+        Discard();
+        return false;
     }
+    FileSave* save = save_;
+    save_ = nullptr;
     file_ = nullptr;
-    if (!failed_ && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
-        temporary_.clear();
-        return true;
-    }
-    if (!failed_) {
-        failed_ = true;
-        failedErrno_ = errno;
-    }
+    if (CommitFileSave(save)) return true;
+    failed_ = true;
+    failedErrno_ = errno;
     error = FailureText();
-    ::unlink(temporary_.c_str());
-    temporary_.clear();
     return false;
 }
 
@@ -157,10 +128,9 @@ std::string WavWriter::FailureText() const {
 }
 
 void WavWriter::Discard() {
-    if (file_) std::fclose(file_);
+    AbandonFileSave(save_);
+    save_ = nullptr;
     file_ = nullptr;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    temporary_.clear();
 }
 
 }  // namespace vell::audio

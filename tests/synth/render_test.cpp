@@ -223,8 +223,8 @@ TEST_F(RenderAudioTest, InterruptedItLeavesTheFileThatWasThere) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Interrupted once the sound is being written.
-    for (int i = 0; i < 2000 && FindFiles(dir.path().c_str(), "out.wav.part*").empty(); ++i)
+    // Interrupted once the sound is being written (into the save's temporary).
+    for (int i = 0; i < 2000 && FindFiles(dir.path().c_str(), ".vellsave-*").empty(); ++i)
         SleepMs(5);
     SleepMs(100);
     kill(child, SIGINT);
@@ -233,7 +233,7 @@ TEST_F(RenderAudioTest, InterruptedItLeavesTheFileThatWasThere) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_EQ(ReadFile(dir.File("out.wav")), "the user's own file");
-    EXPECT_EQ(FindFiles(dir.path().c_str(), "out.wav.part*"), std::vector<std::string>{});
+    EXPECT_EQ(FindFiles(dir.path().c_str(), ".vellsave-*"), std::vector<std::string>{});
 }
 
 // ---- play, as the sequencer plays, into the synthesizer -------------------------------
