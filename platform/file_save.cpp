@@ -354,6 +354,14 @@ void AbandonFileSave(FileSave* save) {
     errno = error;
 }
 
+bool BackupFile(const char* name, const char* backup) {
+    struct stat st {};
+    if (!name || !backup) return false;
+    if (lstat(backup, &st) == 0) return true;
+    if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return CopyFileTo(name, backup, st.st_mode & 0777);
+}
+
 bool SaveFile(const char* name, const std::function<bool(std::FILE*)>& write, const char* backup) {
     FileSave* save = BeginFileSave(name);
     if (!save) return false;

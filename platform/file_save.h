@@ -36,6 +36,12 @@ bool CommitFileSave(FileSave* save, const char* backup = nullptr);
 // Gives the save up: the old file stays as it was and nothing is left behind.
 void AbandonFileSave(FileSave* save);
 
+// Keeps what `name` holds as a file of its own under `backup`, unless something is there
+// already, for a save that cannot hand its backup to CommitFileSave (a MIDI file written
+// through Midi_FileOpen): call it before the save. Never a second link to the file, which
+// a save in place would overwrite too. True when a backup is there afterwards.
+bool BackupFile(const char* name, const char* backup);
+
 // The whole save in one call: `write` fills the stream and answers whether it could.
 // True when the new contents are in place; false, with errno set, otherwise.
 bool SaveFile(const char* name, const std::function<bool(std::FILE*)>& write,

@@ -1,10 +1,9 @@
 #include "sequencer/current_piece.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "midi/track.h"
+#include "platform/file_save.h"
 #include "platform/kernel.h"
 
 namespace vell::sequencer {
@@ -80,6 +79,9 @@ bool WritePieceFile(const std::string& path, const MidiHeader& header,
                     const std::vector<ListNode*>& tracks, bool makeBackups) {
     MidiHeader written = header;
     written.numTracks = static_cast<std::uint16_t>(tracks.size());
+    // An existing backup is kept; one that cannot be made does not stop the save.
+    if (makeBackups && FileExists(path.c_str()))
+        BackupFile(path.c_str(), ReplaceExtension(path, ".bak").c_str());
     MidiFile* file = Midi_FileOpen(path.c_str(), &written, MIDI_FILE_WRITE);
     if (!file) return false;
     bool ok = true;
@@ -88,11 +90,6 @@ bool WritePieceFile(const std::string& path, const MidiHeader& header,
         ok = Midi_FileWriteTrack(file, copy) == 0 && ok;
         Midi_TrackDelete(copy);
         if (!ok) break;
-    }
-    // The old file stays as the backup through a second name; an existing backup is kept.
-    if (ok && makeBackups && FileExists(path.c_str())) {
-        const std::string backup = ReplaceExtension(path, ".bak");
-        if (!FileExists(backup.c_str())) link(path.c_str(), backup.c_str());
     }
     return Midi_FileClose(file) == 0 && ok;
 }

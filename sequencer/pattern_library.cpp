@@ -7,6 +7,7 @@
 #include "midi/event_names.h"
 #include "midi/file.h"
 #include "midi/track.h"
+#include "platform/file_save.h"
 #include "platform/kernel.h"
 
 namespace vell::sequencer {
@@ -142,8 +143,8 @@ bool PatternLibrary::Save(const std::string& path, const MidiHeader& song, bool 
     if (path.empty() || patterns_.size() > 0xFFFF) return false;
     MidiHeader header = song;
     header.numTracks = static_cast<std::uint16_t>(patterns_.size());
-    // A backup that already exists is kept: the rename then fails and the save goes on.
-    if (makeBackups && FileExists(path.c_str())) RenameFile(path.c_str(), BackupName(path).c_str());
+    // An existing backup is kept; the old file stays where it is until the save replaces it.
+    if (makeBackups && FileExists(path.c_str())) BackupFile(path.c_str(), BackupName(path).c_str());
     MidiFile* file = Midi_FileOpen(path.c_str(), &header, MIDI_FILE_WRITE);
     if (!file) return false;
     for (const Pattern& p : patterns_) {

@@ -273,6 +273,22 @@ TEST_F(FileSaveTest, AFailedWriteLeavesTheOldFileAndNothingBeside) {
     EXPECT_EQ(Entries(dir), (std::vector<std::string>{"a.txt", "b.txt", "b2.txt"}));
 }
 
+TEST_F(FileSaveTest, ABackupMadeBeforeTheSaveIsACopyThatASaveInPlaceLeavesAlone) {
+    const std::string path = dir + "/f.txt";
+    WriteFile(path, "old", 0640);
+    fs::create_hard_link(path, dir + "/g.txt");
+    WriteFile(dir + "/kept.bak", "older", 0600);
+    EXPECT_TRUE(BackupFile(path.c_str(), (dir + "/kept.bak").c_str()));  // kept as it is
+    ASSERT_TRUE(BackupFile(path.c_str(), (dir + "/f.bak").c_str()));
+    ASSERT_TRUE(Save(path, "new"));
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(Read(dir + "/g.txt"), "new");
+    EXPECT_EQ(Read(dir + "/f.bak"), "old");
+    EXPECT_EQ(StatOf(dir + "/f.bak").st_mode & 0777, 0640u);
+    EXPECT_EQ(Read(dir + "/kept.bak"), "older");
+    EXPECT_FALSE(BackupFile((dir + "/missing.txt").c_str(), (dir + "/m.bak").c_str()));
+}
+
 TEST_F(FileSaveTest, ASaveByTheSuperuserKeepsAnotherUsersOwnerAndGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "only the superuser may give a file to another user";
     const std::string path = dir + "/theirs.txt";
