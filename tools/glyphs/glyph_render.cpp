@@ -114,10 +114,22 @@ bool GlyphFont::Box(const std::string& name, double* xMin, double* yMin, double*
     return true;
 }
 
+bool GlyphFont::Mapping(const std::string& name, const Placement& where, double* xScale,
+                        double* xOffset, double* yScale, double* yOffset) {
+    FT_Outline* outline = face_ ? LoadOutline(AsFace(face_), name) : nullptr;
+    if (!outline) return false;
+    const ::Mapping m = MappingFor(OutlineBox(outline), where);
+    *xScale = m.a;
+    *xOffset = m.bx;
+    *yScale = m.c;
+    *yOffset = m.by;
+    return true;
+}
+
 bool GlyphFont::Draw(const std::string& name, const Placement& where, Picture& picture) {
     FT_Outline* outline = face_ ? LoadOutline(AsFace(face_), name) : nullptr;
     if (!outline) return false;
-    const Mapping m = MappingFor(OutlineBox(outline), where);
+    const ::Mapping m = MappingFor(OutlineBox(outline), where);
 
     // Scale the outline to the fine raster: ems -> fine pixels, y kept up for FreeType.
     const double em = UNITS_PER_EM_LOADED * 64.0;

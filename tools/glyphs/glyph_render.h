@@ -45,6 +45,10 @@ public:
     // Draws the named glyph into `picture`; false (with a message on stderr) when the
     // font has no such glyph.
     bool Draw(const std::string& name, const Placement& where, Picture& picture);
+    // Where `where` puts the glyph: pixel x = xScale * x + xOffset, pixel y = yOffset -
+    // yScale * y, from ems (x right, y up). False when the font has no such glyph.
+    bool Mapping(const std::string& name, const Placement& where, double* xScale, double* xOffset,
+                 double* yScale, double* yOffset);
     // The glyph's box in ems (x right, y up), for sizing pictures.
     bool Box(const std::string& name, double* xMin, double* yMin, double* xMax, double* yMax);
 

@@ -1,7 +1,9 @@
 // Makes the notation bitmaps (note heads, dots, flags, rests, accidentals, marks, clefs)
 // from an engraving font, one PNG a resource id.
-//   notation_glyphs FONT.otf OUT_DIR [PREVIEW_DIR]
-// PREVIEW_DIR gets each picture again at three times the size, for looking at.
+//   notation_glyphs FONT.otf OUT_DIR [--outlines FILE.cpp] [PREVIEW_DIR]
+// FILE.cpp gets the table that tells where each picture's glyphs lie in it, so paper can
+// draw the outlines in the pictures' place. PREVIEW_DIR gets each picture again at three
+// times the size, for looking at.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -108,17 +110,58 @@ Picture ContactSheet(const std::vector<Picture>& pictures, int n) {
     return sheet;
 }
 
+// One row of the outline table: the glyph and how its ems map into the picture's pixels.
+bool WriteOutlineRow(GlyphFont& font, int id, const Part& part, std::FILE* out) {
+    double xScale, xOffset, yScale, yOffset;
+    if (!font.Mapping(part.glyph, part.where, &xScale, &xOffset, &yScale, &yOffset)) return false;
+    std::fprintf(out, "    {%d, \"%s\", %.6f, %.6f, %.6f, %.6f},\n", id, part.glyph, xScale,
+                 xOffset, yScale, yOffset);
+    return true;
+}
+
+bool WriteOutlineTable(GlyphFont& font, const std::vector<NotationGlyph>& glyphs,
+                       const std::string& path) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        std::fprintf(stderr, "glyphs: cannot write %s\n", path.c_str());
+        return false;
+    }
+    std::fprintf(out,
+                 "// Made by tools/glyphs/notation_glyphs with the pictures in bitmaps/; do not "
+                 "edit.\n"
+                 "#include \"score_drawing/notation_outlines.h\"\n\n"
+                 "namespace vell::score_drawing {\n\n"
+                 "const NotationOutlinePart NOTATION_OUTLINE_PARTS[] = {\n");
+    bool ok = true;
+    for (const NotationGlyph& g : glyphs)
+        for (const Part& part : g.parts) ok = WriteOutlineRow(font, g.id, part, out) && ok;
+    std::fprintf(out,
+                 "};\n\n"
+                 "const int NOTATION_OUTLINE_PART_COUNT =\n"
+                 "    static_cast<int>(sizeof NOTATION_OUTLINE_PARTS / sizeof "
+                 "NOTATION_OUTLINE_PARTS[0]);\n\n"
+                 "}  // namespace vell::score_drawing\n");
+    return std::fclose(out) == 0 && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FONT.otf OUT_DIR [PREVIEW_DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FONT.otf OUT_DIR [--outlines FILE.cpp] [PREVIEW_DIR]\n",
+                     argv[0]);
         return 2;
     }
     GlyphFont font(argv[1]);
     if (!font.Ok()) return 1;
     const std::string out = argv[2];
-    const std::string preview = argc > 3 ? argv[3] : "";
+    std::string preview, outlines;
+    for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) == "--outlines" && i + 1 < argc)
+            outlines = argv[++i];
+        else
+            preview = argv[i];
+    }
     int failures = 0;
     std::vector<Picture> made;
     for (const NotationGlyph& g : NotationGlyphs()) {
@@ -134,6 +177,7 @@ int main(int argc, char** argv) {
         }
         made.push_back(picture);
     }
+    if (!outlines.empty() && !WriteOutlineTable(font, NotationGlyphs(), outlines)) ++failures;
     std::vector<Picture> small;
     for (const Picture& p : made)
         if (p.height <= 14) small.push_back(p);
