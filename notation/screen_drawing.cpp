@@ -96,30 +96,37 @@ void DrawConnectingLines(DrawingPrimitives* device, const BarNodeData* data, int
 
 }  // namespace
 
-int DrawScreen(Score* score, DrawingPrimitives* device, int firstBar, int width, int height) {
-    device->FillWhite(0, 0, width, height);
-    const bool fromStart = firstBar < 0;
-    int x = DrawStaveNames(score, device, fromStart);
-    if (fromStart) firstBar = 0;
+int BarNodeWidth(Score* score, ListNode* node, int bar, int windowWidth) {
+    if (!node) return 0;
+    for (int s = 0; s < score->staveCount; ++s)
+        if (score->formats[s].barsFormatted <= bar) FormatStave(score, s, bar);
+    BarNodeData* data = BarData(node);
+    int w = 0;
+    for (int s = 0; s < score->staveCount; ++s) {
+        Bar* staveBar = data->bars[s];
+        if (!staveBar) continue;
+        staveBar->startStyle = data->startStyles[s];
+        staveBar->endStyle = data->endStyles[s];
+        w = std::max(w, static_cast<int>(staveBar->Width()));
+    }
+    if (windowWidth > 90) w = std::min(w, windowWidth - 80);
+    if (w == 0) w = MISSING_BAR_WIDTH;
+    return w;
+}
 
+int StartStaveNames(Score* score, DrawingPrimitives* device) {
+    return DrawStaveNames(score, device, true);
+}
+
+int DrawBars(Score* score, DrawingPrimitives* device, int firstBar, int x, int rightEdge,
+             int windowWidth, int lastBar) {
     std::vector<std::vector<Indication*>> indications(static_cast<std::size_t>(score->staveCount));
     int drawnCount = 0;
     int j = firstBar;
-    for (ListNode* node = BarNodeAt(score, firstBar); node && x < width; node = node->next, ++j) {
-        for (int s = 0; s < score->staveCount; ++s)
-            if (score->formats[s].barsFormatted <= j) FormatStave(score, s, j);
+    for (ListNode* node = BarNodeAt(score, firstBar);
+         node && x < rightEdge && (lastBar < 0 || j <= lastBar); node = node->next, ++j) {
+        const int w = BarNodeWidth(score, node, j, windowWidth);
         BarNodeData* data = BarData(node);
-        int w = 0;
-        for (int s = 0; s < score->staveCount; ++s) {
-            Bar* bar = data->bars[s];
-            if (!bar) continue;
-            bar->startStyle = data->startStyles[s];
-            bar->endStyle = data->endStyles[s];
-            w = std::max(w, static_cast<int>(bar->Width()));
-        }
-        if (width > 90) w = std::min(w, width - 80);
-        if (w == 0) w = MISSING_BAR_WIDTH;
-
         for (int s = 0; s < score->staveCount; ++s) {
             const int top = StaffTop(s);
             if (Bar* bar = data->bars[s]) {
@@ -133,7 +140,17 @@ int DrawScreen(Score* score, DrawingPrimitives* device, int firstBar, int width,
         ++drawnCount;
         x += w;
     }
-    for (const auto& records : indications) DrawIndications(device, records, std::min(x, width));
+    for (const auto& records : indications)
+        DrawIndications(device, records, std::min(x, rightEdge));
+    return drawnCount;
+}
+
+int DrawScreen(Score* score, DrawingPrimitives* device, int firstBar, int width, int height) {
+    device->FillWhite(0, 0, width, height);
+    const bool fromStart = firstBar < 0;
+    const int x = DrawStaveNames(score, device, fromStart);
+    if (fromStart) firstBar = 0;
+    const int drawnCount = DrawBars(score, device, firstBar, x, width, width, -1);
     score->barsDrawn = static_cast<std::int16_t>(drawnCount);
     score->laidOut = 1;
     return drawnCount;

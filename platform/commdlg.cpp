@@ -233,6 +233,10 @@ void StoreFont(const QFont& font, CHOOSEFONT* cf) {
 
 }  // namespace
 
+void vell::platform::SetCommonDialogError(DWORD error) {
+    State().lastError = error;
+}
+
 // Overwrite confirmation only means something when saving, so a record asking for it
 // gets the save kind whichever call it came through.
 BOOL GetOpenFileName(OPENFILENAME* ofn) {

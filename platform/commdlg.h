@@ -85,3 +85,48 @@ struct CHOOSEFONT {
 
 // Nonzero when a font was chosen; the font record is filled then.
 BOOL ChooseFont(CHOOSEFONT* cf);
+
+// ---- Printing --------------------------------------------------------------------
+constexpr DWORD PD_ALLPAGES = 0x00000000;
+constexpr DWORD PD_SELECTION = 0x00000001;
+constexpr DWORD PD_PAGENUMS = 0x00000002;
+constexpr DWORD PD_NOSELECTION = 0x00000004;
+constexpr DWORD PD_NOPAGENUMS = 0x00000008;
+constexpr DWORD PD_COLLATE = 0x00000010;
+constexpr DWORD PD_PRINTTOFILE = 0x00000020;
+constexpr DWORD PD_RETURNDC = 0x00000100;
+constexpr DWORD PD_USEDEVMODECOPIES = 0x00040000;
+constexpr DWORD PD_DISABLEPRINTTOFILE = 0x00080000;
+
+// The print dialog's record. hDevMode and hDevNames are not used (0 on return).
+struct PRINTDLG {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HGLOBAL hDevMode;
+    HGLOBAL hDevNames;
+    HDC hDC;  // with PD_RETURNDC: the chosen printer's device context, for the caller to delete
+    DWORD Flags;
+    WORD nFromPage;
+    WORD nToPage;
+    WORD nMinPage;
+    WORD nMaxPage;
+    WORD nCopies;
+    HINSTANCE hInstance;
+    LPARAM lCustData;
+    void* lpfnPrintHook;
+    void* lpfnSetupHook;
+    LPCSTR lpPrintTemplateName;
+    LPCSTR lpSetupTemplateName;
+    HGLOBAL hPrintTemplate;
+    HGLOBAL hSetupTemplate;
+};
+
+// Shows the host's print dialog: a printer of its print system or "Print to PDF" with a
+// file, the pages, the copies. Nonzero when the user chose to print: Flags then say
+// PD_PAGENUMS with nFromPage..nToPage, or PD_ALLPAGES; a printer makes its copies itself
+// under PD_USEDEVMODECOPIES (nCopies is 1 then), otherwise nCopies asks the caller for
+// them. 0 on Cancel or failure (CommDlgExtendedError tells which).
+BOOL PrintDlg(PRINTDLG* pd);
+
+constexpr DWORD PDERR_PRINTERNOTFOUND = 0x100B;
+constexpr DWORD PDERR_CREATEICFAILURE = 0x100A;

@@ -40,6 +40,9 @@ bool RunModalLoop(const std::function<bool()>& done, HWND dialog = 0);
 // above, its owner disabled meanwhile. Answers false when WM_QUIT ended it (then rejected).
 bool RunQtDialog(QDialog& dialog, HWND owner);
 
+// What CommDlgExtendedError answers next.
+void SetCommonDialogError(DWORD error);
+
 // The Qt window that shows `owner`'s top-level window, the parent of what it owns; or null.
 QWidget* OwnerWidget(HWND owner);
 

@@ -236,3 +236,94 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);  // text 
 // Writes a bitmap as a PNG file: all or nothing, through a temporary file in the target's
 // directory. FALSE when the bitmap is unknown or the file cannot be written.
 BOOL SaveBitmapFile(HBITMAP bitmap, LPCSTR pngPath);
+
+// ---- Device capabilities -------------------------------------------------------------
+constexpr int DRIVERVERSION = 0;
+constexpr int TECHNOLOGY = 2;
+constexpr int HORZSIZE = 4;  // millimetres of the drawable area
+constexpr int VERTSIZE = 6;
+constexpr int HORZRES = 8;  // pixels of the drawable area
+constexpr int VERTRES = 10;
+constexpr int BITSPIXEL = 12;
+constexpr int PLANES = 14;
+constexpr int LOGPIXELSX = 88;  // pixels per inch
+constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110;  // the whole page, in pixels
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;  // where the drawable area starts on the page
+constexpr int PHYSICALOFFSETY = 113;
+constexpr int DT_PLOTTER = 0;
+constexpr int DT_RASDISPLAY = 1;  // screens and memory bitmaps
+constexpr int DT_RASPRINTER = 2;  // printers and PDF files
+constexpr int DT_METAFILE = 5;    // SVG files
+// Screens and bitmaps count 96 pixels to the inch.
+int GetDeviceCaps(HDC dc, int index);
+
+// ---- Mapping modes -------------------------------------------------------------------
+// Printers and files also take MM_ANISOTROPIC: device = (logical - window origin) *
+// viewport extent / window extent + viewport origin, kept in floating point, so drawing
+// laid out in screen pixels lands at the device's resolution. Screens and bitmaps keep
+// MM_TEXT (SetMapMode answers 0 for anything else).
+constexpr int MM_ANISOTROPIC = 8;
+int GetMapMode(HDC dc);
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous);
+BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous);
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
+
+// ---- Printers and files --------------------------------------------------------------
+// Device contexts that draw on paper: a printer of the host's print system, a PDF file or
+// an SVG file. The same drawing calls work on them as on screens; what cannot be read
+// back (inverting, the combining raster operations) is drawn as it would land on white
+// paper. Text stays text. A bitmap that carries glyphs (SetBitmapGlyphs) is drawn from
+// them at the device's resolution.
+constexpr int CCHDEVICENAME = 32;
+constexpr DWORD DM_ORIENTATION = 0x00000001;
+constexpr DWORD DM_PAPERSIZE = 0x00000002;
+constexpr DWORD DM_COPIES = 0x00000100;
+constexpr short DMORIENT_PORTRAIT = 1;
+constexpr short DMORIENT_LANDSCAPE = 2;
+constexpr short DMPAPER_LETTER = 1;
+constexpr short DMPAPER_A4 = 9;
+struct DEVMODE {
+    char dmDeviceName[CCHDEVICENAME];
+    WORD dmSize;
+    DWORD dmFields;
+    short dmOrientation;
+    short dmPaperSize;
+    short dmCopies;
+};
+// Drivers of the file devices; any other driver names a printer (`device`, or the host's
+// default printer for null). `output` is unused: the file comes with StartDoc.
+inline constexpr char PDF_DRIVER[] = "PDF";
+inline constexpr char SVG_DRIVER[] = "SVG";
+// 0 when there is no such printer or the mode is refused. Free it with DeleteDC.
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mode);
+
+struct DOCINFO {
+    int cbSize;
+    LPCSTR lpszDocName;
+    LPCSTR lpszOutput;  // a file to write; required by the file devices
+};
+constexpr int SP_ERROR = -1;
+// A document's output is written to a temporary file beside the one named and takes its
+// name at EndDoc, so a failed or abandoned document never leaves half a file. An SVG
+// document holds one page. Each answers > 0 on success, SP_ERROR otherwise.
+int StartDoc(HDC dc, const DOCINFO* info);
+int StartPage(HDC dc);
+int EndPage(HDC dc);
+int EndDoc(HDC dc);
+int AbortDoc(HDC dc);
+
+// ---- Glyph outlines of bitmaps ------------------------------------------------------
+// A bitmap drawn from glyphs of an outline font can be given them: each part maps a
+// glyph's ems into the bitmap's pixels (pixel x = xScale * x + xOffset, pixel y = yOffset
+// - yScale * y; y up in ems). Screens and bitmaps keep copying the pixels. FALSE, and the
+// bitmap unchanged, when the font or a glyph cannot be read.
+struct BITMAPGLYPH {
+    LPCSTR glyphName;
+    double xScale;
+    double xOffset;
+    double yScale;
+    double yOffset;
+};
+BOOL SetBitmapGlyphs(HBITMAP bitmap, LPCSTR fontFile, const BITMAPGLYPH* parts, int count);

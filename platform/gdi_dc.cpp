@@ -41,6 +41,18 @@ void ReleaseState(const DcState& s) {
     Unselect(s.bitmap);
 }
 
+}  // namespace
+
+HDC NewPaperDc(std::shared_ptr<PaperDevice> device) {
+    auto dc = std::make_unique<DeviceContext>();
+    dc->paper = std::move(device);
+    dc->state = DefaultState();
+    HoldState(dc->state);
+    return Dcs().Add(std::move(dc));
+}
+
+namespace {
+
 HDC NewDc(HWND window, bool memory) {
     auto dc = std::make_unique<DeviceContext>();
     dc->window = window;
@@ -60,7 +72,15 @@ void FreeDc(HDC h) {
 }
 
 QRegion LogicalToDevice(const DeviceContext& dc, const QRegion& r) {
+    if (dc.paper) return QRegion(PaperTransform(dc).mapRect(r.boundingRect()));
     return r.translated(dc.state.origin);
+}
+
+// What may be drawn on without a clip region: the image, or paper's drawable area.
+QRegion WholeSurface(DeviceContext& dc) {
+    if (dc.paper) return QRegion(0, 0, PaperCaps(dc, HORZRES), PaperCaps(dc, VERTRES));
+    QImage* image = TargetImage(dc);
+    return QRegion(QRect(QPoint(0, 0), image ? image->size() : QSize()));
 }
 
 }  // namespace
@@ -219,7 +239,51 @@ COLORREF SetTextColor(HDC dc, COLORREF colour) {
 }
 
 int SetMapMode(HDC dc, int mode) {
-    return FindDc(dc) && mode == MM_TEXT ? MM_TEXT : 0;
+    DeviceContext* d = FindDc(dc);
+    if (!d || (mode != MM_TEXT && !(mode == MM_ANISOTROPIC && d->paper))) return 0;
+    const int old = d->state.mapMode;
+    d->state.mapMode = mode;
+    if (mode == MM_TEXT) {
+        d->state.windowOrigin = QPoint();
+        d->state.windowExt = d->state.viewportExt = QSize(1, 1);
+    }
+    return old;
+}
+
+int GetMapMode(HDC dc) {
+    DeviceContext* d = FindDc(dc);
+    return d ? d->state.mapMode : 0;
+}
+
+namespace {
+// Extents are kept only in MM_ANISOTROPIC, as on the platform; a zero extent is refused.
+BOOL SetExtent(HDC dc, int x, int y, SIZE* previous, QSize DcState::*extent) {
+    DeviceContext* d = FindDc(dc);
+    if (!d) return FALSE;
+    const QSize old = d->state.*extent;
+    if (previous) *previous = {old.width(), old.height()};
+    if (d->state.mapMode != MM_ANISOTROPIC) return TRUE;
+    if (x == 0 || y == 0) return FALSE;
+    d->state.*extent = QSize(x, y);
+    return TRUE;
+}
+}  // namespace
+
+BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous) {
+    return SetExtent(dc, x, y, previous, &DcState::windowExt);
+}
+
+BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous) {
+    return SetExtent(dc, x, y, previous, &DcState::viewportExt);
+}
+
+BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous) {
+    DeviceContext* d = FindDc(dc);
+    if (!d) return FALSE;
+    if (previous) *previous = {d->state.windowOrigin.x(), d->state.windowOrigin.y()};
+    // Screens keep MM_TEXT's fixed window origin.
+    if (d->paper) d->state.windowOrigin = QPoint(x, y);
+    return TRUE;
 }
 
 DWORD SetViewportOrg(HDC dc, int x, int y) {
@@ -278,9 +342,7 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
     const QRegion r = right > left && bottom > top
                           ? LogicalToDevice(*d, QRegion(left, top, right - left, bottom - top))
                           : QRegion();
-    QImage* image = TargetImage(*d);
-    QRegion base = d->state.clip ? *d->state.clip
-                                 : QRegion(QRect(QPoint(0, 0), image ? image->size() : QSize()));
+    QRegion base = d->state.clip ? *d->state.clip : WholeSurface(*d);
     d->state.clip = base & r;
     return RegionKind(*d->state.clip);
 }
@@ -288,18 +350,54 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
     DeviceContext* d = FindDc(dc);
     if (!d) return RGN_ERROR;
-    QImage* image = TargetImage(*d);
-    QRegion base = d->state.clip ? *d->state.clip
-                                 : QRegion(QRect(QPoint(0, 0), image ? image->size() : QSize()));
+    QRegion base = d->state.clip ? *d->state.clip : WholeSurface(*d);
     if (right > left && bottom > top)
         base -= LogicalToDevice(*d, QRegion(left, top, right - left, bottom - top));
     d->state.clip = base;
     return RegionKind(base);
 }
 
+int GetDeviceCaps(HDC dc, int index) {
+    DeviceContext* d = FindDc(dc);
+    if (!d) return 0;
+    if (d->paper) return PaperCaps(*d, index);
+    constexpr int kScreenDpi = 96;
+    QImage* image = TargetImage(*d);
+    const QSize size = image ? image->size() : QSize();
+    switch (index) {
+        case TECHNOLOGY:
+            return DT_RASDISPLAY;
+        case HORZRES:
+        case PHYSICALWIDTH:
+            return size.width();
+        case VERTRES:
+        case PHYSICALHEIGHT:
+            return size.height();
+        case HORZSIZE:
+            return size.width() * 254 / (kScreenDpi * 10);
+        case VERTSIZE:
+            return size.height() * 254 / (kScreenDpi * 10);
+        case LOGPIXELSX:
+        case LOGPIXELSY:
+            return kScreenDpi;
+        case BITSPIXEL:
+            return 32;
+        case PLANES:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
 int GetClipBox(HDC dc, RECT* rect) {
     DeviceContext* d = FindDc(dc);
     if (!d || !rect) return RGN_ERROR;
+    if (d->paper) {
+        const QRect b = PaperTransform(*d).inverted().mapRect(
+            d->state.clip ? d->state.clip->boundingRect() : WholeSurface(*d).boundingRect());
+        *rect = {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+        return SIMPLEREGION;
+    }
     const QRegion r = EffectiveClip(*d).translated(-d->state.origin);
     const QRect b = r.boundingRect();
     *rect = {b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};

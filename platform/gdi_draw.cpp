@@ -170,6 +170,10 @@ void DrawLine(DeviceContext& dc, PixelSink& sink, const Pen& pen, QPoint from, Q
     LinePixels(a.x(), a.y(), b.x(), b.y(), [&](int x, int y) { sink.Plot(x, y, pen); });
 }
 
+QRect LogicalRect(const RECT& r) {
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)).normalized();
+}
+
 QRect DeviceRect(const DeviceContext& dc, int left, int top, int right, int bottom) {
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
@@ -198,6 +202,11 @@ BOOL MoveToEx(HDC dc, int x, int y, POINT* previous) {
 BOOL LineTo(HDC dc, int x, int y) {
     DeviceContext* d = FindDc(dc);
     if (!d) return FALSE;
+    if (d->paper) {
+        PaperLine(*d, d->state.position, QPoint(x, y));
+        d->state.position = QPoint(x, y);
+        return TRUE;
+    }
     const Pen pen = PenOf(*d);
     if (!pen.none) {
         PixelSink sink(*d);
@@ -211,6 +220,7 @@ BOOL LineTo(HDC dc, int x, int y) {
 BOOL Polyline(HDC dc, const POINT* points, int count) {
     DeviceContext* d = FindDc(dc);
     if (!d || !points || count < 2) return FALSE;
+    if (d->paper) return PaperPolyline(*d, points, count);
     const Pen pen = PenOf(*d);
     if (pen.none) return TRUE;
     PixelSink sink(*d);
@@ -224,6 +234,10 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     DeviceContext* d = FindDc(dc);
     if (!d) return FALSE;
+    if (d->paper)
+        return PaperRectangle(*d,
+                              QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).normalized(),
+                              !PenOf(*d).none, d->state.brush);
     const QRect r = DeviceRect(*d, left, top, right, bottom);
     if (r.width() < 1 || r.height() < 1) return TRUE;
     const Pen pen = PenOf(*d);
@@ -256,6 +270,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brushHandle) {
     if (!d || !rect) return 0;
     const Brush brush = BrushOf(*d, brushHandle);
     if (brush.none) return 0;
+    if (d->paper) return PaperFill(*d, LogicalRect(*rect), brushHandle, PATCOPY >> 16);
     const QRect r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
     ForEachPixel(*d, r, [&](QImage& img, int x, int y) { Put(img, x, y, brush.At(x, y)); });
     return 1;
@@ -266,6 +281,7 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brushHandle) {
     if (!d || !rect) return 0;
     const Brush brush = BrushOf(*d, brushHandle);
     if (brush.none) return 0;
+    if (d->paper) return PaperFrame(*d, LogicalRect(*rect), brushHandle);
     const QRect r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
     if (r.isEmpty()) return 1;
     QRegion frame(r);
@@ -278,6 +294,7 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brushHandle) {
 BOOL InvertRect(HDC dc, const RECT* rect) {
     DeviceContext* d = FindDc(dc);
     if (!d || !rect) return FALSE;
+    if (d->paper) return PaperFill(*d, LogicalRect(*rect), 0, DSTINVERT >> 16);
     const QRect r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
     ForEachPixel(*d, r, [&](QImage& img, int x, int y) { Put(img, x, y, ~Get(img, x, y)); });
     return TRUE;
@@ -286,6 +303,7 @@ BOOL InvertRect(HDC dc, const RECT* rect) {
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
     DeviceContext* d = FindDc(dc);
     if (!d) return CLR_INVALID;
+    if (d->paper) return PaperPixel(*d, x, y, colour) ? colour & 0xFFFFFF : CLR_INVALID;
     QImage* image = TargetImage(*d);
     const QPoint p = QPoint(x, y) + d->state.origin;
     if (!image || !EffectiveClip(*d).contains(p)) return CLR_INVALID;
@@ -308,6 +326,9 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     if (!d) return FALSE;
     const unsigned code = (rop >> 16) & 0xFF;
     if (RopUsesSource(code)) return FALSE;
+    if (d->paper)
+        return PaperFill(*d, QRect(x, y, width, height).normalized(), d->state.brush,
+                         static_cast<int>(code));
     const Brush brush = BrushOf(*d, d->state.brush);
     const QRect r = DeviceRect(*d, x, y, x + width, y + height);
     ForEachPixel(*d, r, [&](QImage& img, int px, int py) {
@@ -322,6 +343,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     DeviceContext* d = FindDc(dest);
     if (!d) return FALSE;
     const unsigned code = (rop >> 16) & 0xFF;
+    if (d->paper)
+        return PaperBlit(*d, QRectF(x, y, width, height), FindDc(source), QRect(sx, sy, sw, sh),
+                         code);
     QImage srcCopy;
     QPoint srcOrigin;
     if (RopUsesSource(code)) {

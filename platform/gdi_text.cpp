@@ -63,6 +63,10 @@ QByteArray Bytes(LPCSTR text, int count) {
 
 }  // namespace
 
+QFont SelectedFont(DeviceContext& dc) {
+    return FontOf(dc);
+}
+
 // A negative height is the character height (em) in pixels; a positive one the cell
 // height, so the largest size whose cell still fits is taken.
 QFont FontFor(const LOGFONT& lf) {
@@ -156,6 +160,7 @@ DWORD GetTextExtent(HDC dc, LPCSTR text, int count) {
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count) {
     DeviceContext* d = FindDc(dc);
     if (!d) return FALSE;
+    if (d->paper) return PaperText(*d, x, y, QString::fromUtf8(Bytes(text, count)));
     QImage* image = TargetImage(*d);
     if (!image) return FALSE;
     const QFont f = FontOf(*d);

@@ -51,6 +51,25 @@ const std::vector<FileDialogCall>& FileDialogCalls();
 using FontDialogHook = std::function<bool(LOGFONT& font)>;
 void SetFontDialogHook(FontDialogHook hook);
 
+// Print dialog: the hook sees the request and answers what the user chose, or nullopt for
+// Cancel. An empty printer is "Print to PDF" into `outputFile`; pages 0 mean all of them.
+struct PrintDialogCall {
+    DWORD flags;
+    WORD fromPage, toPage, minPage, maxPage, copies;
+    std::vector<std::string> printers;  // the print system's, "Print to PDF" not among them
+};
+struct PrintDialogAnswer {
+    std::string printer;
+    std::string outputFile;
+    WORD fromPage = 0;
+    WORD toPage = 0;
+    WORD copies = 1;
+    bool landscape = false;
+};
+using PrintDialogHook = std::function<std::optional<PrintDialogAnswer>(const PrintDialogCall&)>;
+void SetPrintDialogHook(PrintDialogHook hook);  // empty: the real dialog
+const std::vector<PrintDialogCall>& PrintDialogCalls();
+
 // Where ShellExecute looks first for a program named without a path (normally the running
 // program's own directory, so a test binary would find the real programs built beside it).
 // Empty restores that.

@@ -106,6 +106,16 @@ void GdiDrawing::TextOut(int style, int x, int y, const char* text, int length) 
     const HFONT font = NotationFont(style);
     if (!font || !text || length <= 0) return;
     const int ascent = TextAscent(style);
+    if (paper_) {
+        // Paper keeps text as text; over white paper its ink is all the AND would leave.
+        FontSelection selection(dc_, font);
+        const int previousMode = SetBkMode(dc_, TRANSPARENT);
+        const COLORREF previousColour = SetTextColor(dc_, RGB(0, 0, 0));
+        ::TextOut(dc_, x, y - ascent, text, length);
+        SetTextColor(dc_, previousColour);
+        SetBkMode(dc_, previousMode);
+        return;
+    }
     SIZE size{};
     {
         FontSelection selection(dc_, font);

@@ -15,9 +15,15 @@ HFONT NotationFont(int style);  // 0 outside 6..10
 // Creates the five fonts from their descriptions; the caller deletes them.
 void CreateNotationFonts(HFONT fonts[NOTATION_FONT_COUNT]);
 
+// Printers and files, where the drawing lands at the device's own resolution.
+inline bool IsPaper(HDC dc) {
+    const int technology = GetDeviceCaps(dc, TECHNOLOGY);
+    return technology == DT_RASPRINTER || technology == DT_METAFILE;
+}
+
 class GdiDrawing : public notation::DrawingPrimitives {
 public:
-    explicit GdiDrawing(HDC dc) : dc_(dc) {}
+    explicit GdiDrawing(HDC dc) : dc_(dc), paper_(IsPaper(dc)) {}
 
     void Line(int mode, int x1, int y1, int x2, int y2) override;
     void Polyline(int mode, const notation::DrawPoint* points, int count) override;
@@ -36,6 +42,7 @@ private:
     int PrepareLine(int mode);
 
     HDC dc_;
+    bool paper_;  // printers and files: text goes straight to the device, as text
 };
 
 }  // namespace vell::score_drawing

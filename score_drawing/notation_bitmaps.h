@@ -8,6 +8,9 @@ namespace vell::score_drawing {
 // nothing until FreeNotationBitmaps.
 void LoadNotationBitmaps();
 void FreeNotationBitmaps();
+// Whether every picture also carries the engraving font's glyphs it was made from (paper
+// then draws those; without the font it enlarges the pictures).
+bool NotationOutlinesLoaded();
 // Generated from bitmaps/ by the build: registers the pictures, one PNG a resource id.
 void RegisterNotationPictures();
 

@@ -34,7 +34,9 @@ const Command commands[] = {
      "exports, IN.mid to OUT.vlm or OUT.musicxml imports"},
     {"render", CommandRender,
      "render IN.vlm OUT.png [--first-bar N] [--width W] [--height H]   draw one screen of a score "
-     "as the staff view does"},
+     "as the staff view does;\n"
+     "  render IN.vlm OUT.pdf|OUT.svg [--paper a4|letter] [--first-bar N] [--last-bar M]   the "
+     "score on pages (an SVG file a page: OUT.svg, OUT-2.svg ...)"},
     {"csound", CommandCsound,
      "csound IN.mid OUT.sco   write the CSound score the sequencer's Generate CSound makes"},
     {"render-audio", CommandRenderAudio,
