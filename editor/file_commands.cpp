@@ -11,8 +11,10 @@
 #include "notation/file.h"
 #include "notation/midi_export.h"
 #include "notation/musicxml.h"
+#include "platform/commdlg.h"
 #include "platform/file_save.h"
 #include "platform/user.h"
+#include "score_drawing/page_layout.h"
 #include "winlib/common_dialogs.h"
 #include "winlib/window_object.h"
 
@@ -20,6 +22,7 @@ namespace vell::editor {
 
 using namespace vell::notation;
 using namespace vell::winlib;
+using namespace vell::score_drawing;
 
 namespace {
 
@@ -187,9 +190,40 @@ bool CloseView(StaffView& view) {
     return true;
 }
 
-void PrintView(StaffView& view) {
-    ShowMessage(&view, "Sorry, printing unlikely to be implemented for quite a while.",
-                "Admission of personal inadequacy", MB_OK | MB_ICONEXCLAMATION);
+bool PrintView(StaffView& view) {
+    PRINTDLG pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = view.handle;
+    pd.Flags = PD_ALLPAGES | PD_NOSELECTION | PD_RETURNDC | PD_USEDEVMODECOPIES;
+    pd.nFromPage = pd.nMinPage = 1;
+    pd.nToPage = pd.nMaxPage = 9999;  // the pages are known once the paper is
+    pd.nCopies = 1;
+    if (!PrintDlg(&pd)) {
+        if (CommDlgExtendedError() != 0) ShowPrintFailure(view);
+        return false;
+    }
+    bool printed = false;
+    {
+        WaitCursor wait;
+        const PaperSize paper = PaperSizeOf(pd.hDC);
+        const std::vector<PrintedPage> pages = LayOutPages(view.score, paper, 0, -1);
+        const std::string title = view.HasFileName()
+                                      ? std::filesystem::path(view.fileName).filename().string()
+                                      : view.titleText;
+        const bool range = pd.Flags & PD_PAGENUMS;
+        printed = PrintScore(view.score, pd.hDC, pages, title, nullptr, range ? pd.nFromPage : 0,
+                             range ? pd.nToPage : 0, pd.nCopies);
+    }
+    DeleteDC(pd.hDC);
+    // Printing placed the items on paper: the screen places them again.
+    view.score->laidOut = 0;
+    view.Redraw();
+    if (!printed) ShowPrintFailure(view);
+    return printed;
+}
+
+void ShowPrintFailure(const StaffView& view) {
+    ShowMessage(&view, "Sorry, I can't print the score.", "Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void ShowLoadFailure(const WindowObject* owner) {

@@ -43,7 +43,10 @@ bool ExportViewMusicXml(StaffView& view);
 bool CloseView(StaffView& view);
 // The close question alone: true when the view may go (saved, or the user said No).
 bool ConfirmDiscard(StaffView& view);
-void PrintView(StaffView& view);
+// The print dialog, then the score on the chosen printer or PDF file; true when printed.
+// A printer that fails shows "Sorry, I can't print the score."; Cancel prints nothing.
+bool PrintView(StaffView& view);
+void ShowPrintFailure(const StaffView& view);
 
 // The file dialogs' filters: notation (with MIDI, backups, all), MIDI (backups, all) and
 // MusicXML (all).

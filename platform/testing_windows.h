@@ -26,6 +26,11 @@ struct Picture {
 Picture ReadWindowPicture(HWND window);
 Picture ReadBitmapPicture(HANDLE bitmap);
 bool SaveWindowPicture(HWND window, const char* pngPath);
+// A picture file (PNG and the like) as pixels; empty when it cannot be read.
+Picture ReadPictureFile(const char* path);
+// An SVG file drawn by the platform's SVG renderer onto a white `width` x `height`
+// picture; empty when it is no SVG the renderer can read.
+Picture RenderSvgPicture(const char* path, int width, int height);
 
 // Input as the user's events would arrive from the window system: the events go through
 // the same Qt path, so they become queued messages. Coordinates are client coordinates of

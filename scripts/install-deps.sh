@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config make clang-format
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev librtmidi-dev fonts-liberation2
+    qt6-base-dev qt6-svg-dev librtmidi-dev fonts-liberation2 libfreetype-dev lilypond-fonts
+    poppler-utils
     libfluidsynth-dev fluid-soundfont-gm fluidsynth
     jackd2 libjack-jackd2-dev xvfb xdotool midicsv csound
     libx11-dev libpng-dev desktop-file-utils shared-mime-info

@@ -186,10 +186,13 @@ TEST_F(FrameTest, TheMenuFollowsTheOpenScoresAndTheLastCloseGreysTheFileCommands
 TEST_F(FrameTest, PrintAboutAndPreferencesDoWhatTheySay) {
     Start();
     NewScore(1);
+    vell::testing::SetPrintDialogHook([](const vell::testing::PrintDialogCall&) {
+        return std::optional<vell::testing::PrintDialogAnswer>();
+    });
     Command(CMD_PRINT);
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].text, "Sorry, printing unlikely to be implemented for quite a while.");
-    EXPECT_EQ(Boxes()[0].caption, "Admission of personal inadequacy");
+    EXPECT_EQ(vell::testing::PrintDialogCalls().size(), 1u);
+    EXPECT_TRUE(Boxes().empty());
+    vell::testing::SetPrintDialogHook({});
 
     onDialog = [](HWND dialog, int id) {
         if (id == 4060) vell::testing::ClickDlgItem(dialog, 10001);
@@ -199,7 +202,7 @@ TEST_F(FrameTest, PrintAboutAndPreferencesDoWhatTheySay) {
     EXPECT_EQ(dialogsShown[1], 4060);
 
     Command(CMD_PREFERENCES);
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(dialogsShown.size(), 2u);
 }
 
