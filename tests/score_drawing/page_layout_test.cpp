@@ -120,8 +120,9 @@ TEST_F(PageLayoutTest, SystemsPerPageAndBarsPerSystemFollowTheStavesAndTheBarWid
                 const PrintedSystem& system = pages[p].systems[i];
                 EXPECT_EQ(system.staveNames, p == 0 && i == 0);
                 // every system but the first starts with the clef and key in force
-                if (system.firstBar < score->barCount - 1)
+                if (system.firstBar < score->barCount - 1) {
                     EXPECT_EQ(system.clefKeyWidth > 0, system.firstBar > 0) << system.firstBar;
+                }
             }
         DestroyScore(score, true);
     }
