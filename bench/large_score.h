@@ -35,12 +35,12 @@ struct ListBuilder {
     }
 };
 
-inline ListNode* BuildStave(int stave) {
+inline ListNode* BuildStave(int stave, int bars = BARS) {
     ListBuilder b;
     b.Add(new Clef(stave % 4));
     b.Add(new Key(stave % 15));
     b.Add(new TimeSignature(4, 4));
-    for (int bar = 0; bar < BARS; ++bar) {
+    for (int bar = 0; bar < bars; ++bar) {
         const int p = (bar + stave) % 9;
         ListNode* firstQuaver = b.Add(NoteOf(3, p, 1));
         b.Add(NoteOf(3, p + 1, 0));
@@ -58,10 +58,11 @@ inline ListNode* BuildStave(int stave) {
     return LIST_First(b.first);
 }
 
-inline Score* BuildScore() {
+// The large score, or one of its size's kind.
+inline Score* BuildScore(int staves = STAVES, int bars = BARS) {
     std::vector<ListNode*> lists;
-    for (int s = 0; s < STAVES; ++s) lists.push_back(BuildStave(s));
-    return CreateScore(STAVES, lists.data());
+    for (int s = 0; s < staves; ++s) lists.push_back(BuildStave(s, bars));
+    return CreateScore(staves, lists.data());
 }
 
 }  // namespace bench
