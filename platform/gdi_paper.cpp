@@ -11,6 +11,7 @@
 
 #include "platform/gdi_internal.h"
 #include "platform/paper_device.h"
+#include "platform/print_internal.h"
 
 namespace vell::platform {
 

@@ -16,10 +16,11 @@
 
 class QPagedPaintDevice;
 class QPrinter;
-class QSaveFile;
 class QSvgGenerator;
 
 namespace vell::platform {
+
+class DocumentFile;
 
 struct PaperDevice {
     enum class Kind { Printer, Pdf, Svg };
@@ -31,7 +32,7 @@ struct PaperDevice {
     std::string dialogOutput;
 
     // The open document.
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<DocumentFile> file;
     std::unique_ptr<QPagedPaintDevice> pdf;
     std::unique_ptr<QSvgGenerator> svg;
     QPainter painter;

@@ -4,7 +4,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <cstring>
 
@@ -65,12 +64,12 @@ void CloseDocument(PaperDevice& paper) {
 }
 
 bool OpenFileWriter(PaperDevice& paper, const std::string& output, const char* title) {
-    paper.file = OpenDocumentFile(output);
+    paper.file = DocumentFile::Open(output);
     if (!paper.file) return false;
     const QString name = QString::fromUtf8(title ? title : "");
     if (paper.kind == PaperDevice::Kind::Svg) {
         auto svg = std::make_unique<QSvgGenerator>();
-        svg->setOutputDevice(paper.file.get());
+        svg->setOutputDevice(paper.file->Device());
         svg->setResolution(paper.resolution);
         const QSize page = paper.PagePixels();
         svg->setSize(page);
@@ -78,7 +77,7 @@ bool OpenFileWriter(PaperDevice& paper, const std::string& output, const char* t
         svg->setTitle(name);
         paper.svg = std::move(svg);
     } else {
-        auto pdf = std::make_unique<QPdfWriter>(paper.file.get());
+        auto pdf = std::make_unique<QPdfWriter>(paper.file->Device());
         pdf->setResolution(paper.resolution);
         pdf->setPageLayout(paper.layout);
         pdf->setTitle(name);
@@ -96,12 +95,37 @@ QPaintDevice* PaintDeviceOf(PaperDevice& paper) {
 
 }  // namespace
 
-// The one place a document's file is made: written beside the name and renamed over it
-// when committed, so nothing half-written ever takes the name.
-std::unique_ptr<QSaveFile> OpenDocumentFile(const std::string& name) {
-    auto file = std::make_unique<QSaveFile>(QString::fromUtf8(name.c_str()));
-    if (name.empty() || !file->open(QIODevice::WriteOnly)) return nullptr;
+std::unique_ptr<DocumentFile> DocumentFile::Open(const std::string& name) {
+    FileSave* save = name.empty() ? nullptr : BeginFileSave(name.c_str());
+    if (!save) return nullptr;
+    std::unique_ptr<DocumentFile> file(new DocumentFile(save));
+    if (!file->file_.open(FileSaveStream(save), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return nullptr;
     return file;
+}
+
+DocumentFile::~DocumentFile() {
+    Abandon();
+}
+
+bool DocumentFile::Commit() {
+    if (!save_) return false;
+    const bool written = file_.flush() && file_.error() == QFileDevice::NoError;
+    file_.close();
+    FileSave* save = save_;
+    save_ = nullptr;
+    if (!written) {
+        AbandonFileSave(save);
+        return false;
+    }
+    return CommitFileSave(save);
+}
+
+void DocumentFile::Abandon() {
+    if (!save_) return;
+    file_.close();
+    AbandonFileSave(save_);
+    save_ = nullptr;
 }
 
 std::shared_ptr<PaperDevice> NewFileDevice(bool svg, const QPageLayout& layout) {
@@ -201,9 +225,8 @@ int EndDoc(HDC dc) {
     if (paper->printer && paper->printer->printerState() == QPrinter::Error) ok = false;
     CloseDocument(*paper);
     if (paper->file) {
-        ok = ok && paper->file->error() == QFileDevice::NoError && paper->file->commit();
-        if (!ok) paper->file->cancelWriting();
-        paper->file.reset();
+        ok = ok && paper->file->Commit();
+        paper->file.reset();  // abandons what was not committed
     }
     return ok ? 1 : SP_ERROR;
 }
@@ -213,9 +236,6 @@ int AbortDoc(HDC dc) {
     if (!paper || !paper->inDocument) return SP_ERROR;
     if (paper->printer && paper->painter.isActive()) paper->printer->abort();
     CloseDocument(*paper);
-    if (paper->file) {
-        paper->file->cancelWriting();
-        paper->file.reset();
-    }
+    paper->file.reset();
     return 1;
 }

@@ -109,7 +109,7 @@ TEST_F(PrintTest, APageRangePrintsThosePagesAlone) {
     }
     Score* score = CreateScore(4, lists.data());
     const std::string file = root + "/long.vlm";
-    std::ofstream(file, std::ios::binary) << WriteToString(score);
+    std::ofstream(file, std::ios::binary) << NotationFileText(score);
     DestroyScore(score, true);
     Start(file.c_str());
     ASSERT_NE(ActiveView(), nullptr);

@@ -71,7 +71,7 @@ protected:
         fs::create_directories(dir);
         score_ = (dir / "quartet.vlm").string();
         Score* score = Quartet(kBars);
-        std::ofstream(score_, std::ios::binary) << WriteToString(score);
+        std::ofstream(score_, std::ios::binary) << NotationFileText(score);
         DestroyScore(score, true);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -118,7 +118,7 @@ TEST_F(PaperOutputTest, APdfSaysItsPagesSizeTitleAndStaveNames) {
     // Many bars: as many pages as the layout has, on the paper asked for.
     const std::string longScore = Path("long.vlm");
     Score* score = Quartet(120);
-    std::ofstream(longScore, std::ios::binary) << WriteToString(score);
+    std::ofstream(longScore, std::ios::binary) << NotationFileText(score);
     LoadNotationBitmaps();
     DEVMODE mode{};
     mode.dmFields = DM_PAPERSIZE;
