@@ -16,6 +16,7 @@
 #include "platform/user.h"
 #include "score_drawing/page_layout.h"
 #include "winlib/common_dialogs.h"
+#include "winlib/wait_cursor.h"
 #include "winlib/window_object.h"
 
 namespace vell::editor {
@@ -33,18 +34,6 @@ void ShowWriteFailure(const WindowObject* owner) {
     ShowMessage(owner, "Sorry, I can't open the file for writing.", "Error",
                 MB_OK | MB_ICONEXCLAMATION);
 }
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursor(0, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_ ? previous_ : LoadCursor(0, IDC_ARROW)); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
 
 }  // namespace
 

@@ -15,27 +15,13 @@
 #include "sequencer/sequencer_frame.h"
 #include "sequencer/track_list.h"
 #include "sequencer/undo_record.h"
+#include "winlib/wait_cursor.h"
 #include "winlib/window_object.h"
 
 namespace vell::sequencer {
 
 using namespace vell::winlib;
 using namespace vell::link;
-namespace {
-
-// Shows the wait cursor while it lives.
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursor(0, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_ ? previous_ : LoadCursor(0, IDC_ARROW)); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
-
-}  // namespace
 
 void SequencerFrame::ShowPieceCaption() {
     if (!handle) return;

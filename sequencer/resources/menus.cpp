@@ -158,25 +158,21 @@ Items Build(std::initializer_list<Popup> popups) {
 const Items kMidi = Midi("&Edit Patch Map...");
 const Items kFrameMidi = Midi("Edit Patch &Map...");
 
-// The window list goes into "&Window": position 6 of menu 200, 7 of menus 201 and 202.
-const Items kPianoRollMenu = Build({{0, "&File", {&kFile}},
-                                    {0, "&Edit", {&kEditHead, &kEditFullTail}},
-                                    {0, "&Track", {&kTrack}},
-                                    {0, "E&vent", {&kEvent}},
-                                    {0, "&Patterns", {&kPatterns}},
-                                    {0, "&Midi", {&kMidi}},
-                                    {0, "T&ools", {&kTools}},
-                                    {0, "&Window", {&kWindow}},
-                                    {MF_HELP, "&Help", {&kHelp}}});
-const Items kEventListMenu = Build({{0, "&File", {&kFile}},
-                                    {0, "&Edit", {&kEditHead, &kEditEventListTail}},
-                                    {0, "&Track", {&kTrack}},
-                                    {0, "E&vent", {&kEvent}},
-                                    {0, "&Patterns", {&kPatterns}},
-                                    {0, "&Midi", {&kMidi}},
-                                    {0, "T&ools", {&kTools}},
-                                    {0, "&Window", {&kWindow}},
-                                    {MF_HELP, "&Help", {&kHelp}}});
+// The menus of the two track views differ in their Edit popups' ends. The window list goes
+// into "&Window": position 6 of menu 200, 7 of menus 201 and 202.
+Items TrackViewMenu(const Items& editTail) {
+    return Build({{0, "&File", {&kFile}},
+                  {0, "&Edit", {&kEditHead, &editTail}},
+                  {0, "&Track", {&kTrack}},
+                  {0, "E&vent", {&kEvent}},
+                  {0, "&Patterns", {&kPatterns}},
+                  {0, "&Midi", {&kMidi}},
+                  {0, "T&ools", {&kTools}},
+                  {0, "&Window", {&kWindow}},
+                  {MF_HELP, "&Help", {&kHelp}}});
+}
+const Items kPianoRollMenu = TrackViewMenu(kEditFullTail);
+const Items kEventListMenu = TrackViewMenu(kEditEventListTail);
 const Items kTrackListMenu = Build({{0, "&File", {&kFile}},
                                     {0, "&Edit", {&kEditHead}},
                                     {0, "&Track", {&kTrack}},
