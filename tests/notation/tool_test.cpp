@@ -112,12 +112,6 @@ TEST_F(ToolTest, EveryWriterKeepsTheFilesIdentityOrRefusesItAsItWas) {
         std::ofstream(d + "/in.vlm", std::ios::binary) << score_text;
         if (RunTool("convert " + d + "/in.vlm " + d + "/in.mid").status != 0)
             return std::string("no MIDI input\n");
-        auto slurp = [](const std::string& name) {
-            std::ifstream in(name, std::ios::binary);
-            std::stringstream s;
-            s << in.rdbuf();
-            return s.str();
-        };
         auto run = [&](const Writer& w, const std::string& out) {
             char command[512];
             std::snprintf(command, sizeof command, w.command, d.c_str(), out.c_str());
@@ -136,7 +130,7 @@ TEST_F(ToolTest, EveryWriterKeepsTheFilesIdentityOrRefusesItAsItWas) {
             ToolRun r = run(w, out);
             f.Expect(r.status == 0, label + "a private file was not saved: " + r.output);
             f.Expect(mode(out) == 0600, label + "the mode was not kept");
-            f.Expect(slurp(out) != "old", label + "nothing written");
+            f.Expect(Slurp(out) != "old", label + "nothing written");
 
             std::filesystem::remove(out);
             std::ofstream(out) << "old";
@@ -145,7 +139,7 @@ TEST_F(ToolTest, EveryWriterKeepsTheFilesIdentityOrRefusesItAsItWas) {
             f.Expect(r.status == 1, label + "a read-only file was not refused");
             for (const std::string& said : w.refusal)
                 f.Expect(r.output.find(said) != std::string::npos, label + "no `" + said + "'");
-            f.Expect(slurp(out) == "old", label + "the read-only file changed");
+            f.Expect(Slurp(out) == "old", label + "the read-only file changed");
             std::filesystem::remove(out);
 
             std::filesystem::create_directory(d + "/real");
@@ -156,7 +150,7 @@ TEST_F(ToolTest, EveryWriterKeepsTheFilesIdentityOrRefusesItAsItWas) {
             r = run(w, out);
             f.Expect(r.status == 0, label + "a link was not saved through: " + r.output);
             f.Expect(std::filesystem::is_symlink(out), label + "the link was replaced");
-            f.Expect(slurp(real) != "old" && mode(real) == 0640, label + "the target");
+            f.Expect(Slurp(real) != "old" && mode(real) == 0640, label + "the target");
             std::filesystem::remove(out);
             std::filesystem::remove_all(d + "/real");
         }

@@ -480,6 +480,22 @@ TEST_F(EngineTest, ASongLongerThanThirtyTwoBitPositionsPlaysToItsEndAndFinishes)
     EXPECT_GT(ticks.back(), 29990000);
 }
 
+TEST_F(EngineTest, AStartBeyondThirtyTwoBitPositionsPlaysFromThere) {
+    Track track;
+    track.Tempo(0, kFast).Note(10, 60, 5).Note(25000020, 62, 5);
+    PlayInfo* info = Play({track.head()}, 25000000);
+    ASSERT_NE(info, nullptr);
+    Midi_SeqPause(info, 1);
+    ASSERT_EQ(info->state.load(), PLAY_PAUSED);
+    EXPECT_GE(info->runningPosition, 2500000000LL);
+    EXPECT_LT(info->runningPosition, 2500002000LL);
+    EXPECT_EQ(info->position, INT32_MAX);  // the published field saturates
+    EXPECT_EQ(info->increment, 96);        // the tempo before the start holds
+    Midi_SeqPause(info, 0);
+    ASSERT_TRUE(RunUntilFinished(info));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3E 64", "80 3E 40"}));
+}
+
 TEST_F(EngineTest, BeforeTheFirstTempoEventTheSongPlaysAt120BeatsAMinute) {
     // Notes at 0 and 48, the first tempo (250000 us a quarter) at 96: the first 48 ticks
     // take 4800 / 19 = 253 callbacks (250 ms at 120 beats a minute, the increment being
