@@ -21,6 +21,5 @@ if [[ "${CI:-}" == "true" || "${VELL_TEST_SANITIZERS:-}" == "1" ]]; then
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
         LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
         build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVELL_SANITIZE=ON
-    TSAN_OPTIONS=suppressions=$PWD/tests/tsan.supp \
-        build_and_test build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELL_TSAN=ON -- -L threads
+    build_and_test build-tsan -DCMAKE_BUILD_TYPE=Debug -DVELL_TSAN=ON -- -L threads
 fi
