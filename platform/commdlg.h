@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/export.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 
@@ -47,15 +48,15 @@ struct OPENFILENAME {
 };
 
 // Nonzero when the user chose a file; 0 on Cancel or failure (CommDlgExtendedError tells).
-BOOL GetOpenFileName(OPENFILENAME* ofn);
+VELL_PLATFORM_API BOOL GetOpenFileName(OPENFILENAME* ofn);
 // The save kind: with OFN_OVERWRITEPROMPT it asks before replacing an existing file.
-BOOL GetSaveFileName(OPENFILENAME* ofn);
+VELL_PLATFORM_API BOOL GetSaveFileName(OPENFILENAME* ofn);
 
 constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
 constexpr DWORD CDERR_INITIALIZATION = 0x0002;
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
-DWORD CommDlgExtendedError();  // 0 after a Cancel
+VELL_PLATFORM_API DWORD CommDlgExtendedError();  // 0 after a Cancel
 
 constexpr DWORD CF_SCREENFONTS = 0x00000001;
 constexpr DWORD CF_PRINTERFONTS = 0x00000002;
@@ -84,7 +85,7 @@ struct CHOOSEFONT {
 };
 
 // Nonzero when a font was chosen; the font record is filled then.
-BOOL ChooseFont(CHOOSEFONT* cf);
+VELL_PLATFORM_API BOOL ChooseFont(CHOOSEFONT* cf);
 
 // ---- Printing --------------------------------------------------------------------
 constexpr DWORD PD_ALLPAGES = 0x00000000;
@@ -126,7 +127,7 @@ struct PRINTDLG {
 // PD_PAGENUMS with nFromPage..nToPage, or PD_ALLPAGES; a printer makes its copies itself
 // under PD_USEDEVMODECOPIES (nCopies is 1 then), otherwise nCopies asks the caller for
 // them. 0 on Cancel or failure (CommDlgExtendedError tells which).
-BOOL PrintDlg(PRINTDLG* pd);
+VELL_PLATFORM_API BOOL PrintDlg(PRINTDLG* pd);
 
 constexpr DWORD PDERR_PRINTERNOTFOUND = 0x100B;
 constexpr DWORD PDERR_CREATEICFAILURE = 0x100A;

@@ -6,6 +6,7 @@
 // synchronous DdeConnect / DdeClientTransaction, which keep dispatching messages).
 #pragma once
 
+#include "platform/export.h"
 #include "platform/kernel.h"
 #include "platform/user.h"  // the clipboard formats a transaction carries (CF_TEXT)
 
@@ -67,39 +68,43 @@ constexpr UINT DMLERR_UNFOUND_QUEUE_ID = 0x4011;
 struct CONVCONTEXT;  // never used: every conversation has the default context
 
 // 0 on success, else an error code. *instance must be 0 on entry.
-UINT DdeInitialize(DWORD* instance, PFNCALLBACK callback, DWORD commands, DWORD reserved);
-BOOL DdeUninitialize(DWORD instance);
-UINT DdeGetLastError(DWORD instance);  // the last error, which it then clears
+VELL_PLATFORM_API UINT DdeInitialize(DWORD* instance, PFNCALLBACK callback, DWORD commands,
+                                     DWORD reserved);
+VELL_PLATFORM_API BOOL DdeUninitialize(DWORD instance);
+VELL_PLATFORM_API UINT DdeGetLastError(DWORD instance);  // the last error, which it then clears
 
-HSZ DdeCreateStringHandle(DWORD instance, LPCSTR text, int codePage);
-BOOL DdeFreeStringHandle(DWORD instance, HSZ hsz);
+VELL_PLATFORM_API HSZ DdeCreateStringHandle(DWORD instance, LPCSTR text, int codePage);
+VELL_PLATFORM_API BOOL DdeFreeStringHandle(DWORD instance, HSZ hsz);
 // Copies at most max-1 bytes and a zero; answers the length copied, or the full
 // length when buffer is null.
-DWORD DdeQueryString(DWORD instance, HSZ hsz, LPSTR buffer, DWORD max, int codePage);
+VELL_PLATFORM_API DWORD DdeQueryString(DWORD instance, HSZ hsz, LPSTR buffer, DWORD max,
+                                       int codePage);
 // Compares without regard to case: <0, 0 or >0.
-int DdeCmpStringHandles(HSZ a, HSZ b);
+VELL_PLATFORM_API int DdeCmpStringHandles(HSZ a, HSZ b);
 
 // Copies `size` bytes of `source` starting at `offset`.
-HDDEDATA DdeCreateDataHandle(DWORD instance, const BYTE* source, DWORD size, DWORD offset, HSZ item,
-                             UINT format, UINT commands);
+VELL_PLATFORM_API HDDEDATA DdeCreateDataHandle(DWORD instance, const BYTE* source, DWORD size,
+                                               DWORD offset, HSZ item, UINT format, UINT commands);
 // With a null destination answers the size; otherwise copies up to max bytes from
 // offset and answers how many were copied.
-DWORD DdeGetData(HDDEDATA data, BYTE* destination, DWORD max, DWORD offset);
-BYTE* DdeAccessData(HDDEDATA data, DWORD* size);
-BOOL DdeUnaccessData(HDDEDATA data);
-BOOL DdeFreeDataHandle(HDDEDATA data);  // also accepted for a handle given to a callback
+VELL_PLATFORM_API DWORD DdeGetData(HDDEDATA data, BYTE* destination, DWORD max, DWORD offset);
+VELL_PLATFORM_API BYTE* DdeAccessData(HDDEDATA data, DWORD* size);
+VELL_PLATFORM_API BOOL DdeUnaccessData(HDDEDATA data);
+// Also accepted for a handle given to a callback
+VELL_PLATFORM_API BOOL DdeFreeDataHandle(HDDEDATA data);
 
 // Registers a service name: every other instance of the user's programs receives
 // XTYP_REGISTER with it. Nonzero on success.
-HDDEDATA DdeNameService(DWORD instance, HSZ service, HSZ reserved, UINT command);
+VELL_PLATFORM_API HDDEDATA DdeNameService(DWORD instance, HSZ service, HSZ reserved, UINT command);
 
-HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, CONVCONTEXT* context);
-BOOL DdeDisconnect(HCONV conv);
+VELL_PLATFORM_API HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, CONVCONTEXT* context);
+VELL_PLATFORM_API BOOL DdeDisconnect(HCONV conv);
 
 // Only synchronous pokes are supported: waits up to `timeout` ms for the answer while
 // dispatching messages. Nonzero when the server acknowledged.
-HDDEDATA DdeClientTransaction(const BYTE* data, DWORD size, HCONV conv, HSZ item, UINT format,
-                              UINT type, DWORD timeout, DWORD* result);
+VELL_PLATFORM_API HDDEDATA DdeClientTransaction(const BYTE* data, DWORD size, HCONV conv, HSZ item,
+                                                UINT format, UINT type, DWORD timeout,
+                                                DWORD* result);
 
 // The old desktop's callback thunk and mode flags: identity and always protected mode here.
 template <typename Proc>
@@ -107,4 +112,4 @@ Proc MakeProcInstance(Proc proc, HINSTANCE) {
     return proc;
 }
 constexpr DWORD WF_PMODE = 0x0001;
-DWORD GetWinFlags();
+VELL_PLATFORM_API DWORD GetWinFlags();

@@ -4,6 +4,7 @@
 // works and inverting twice restores the pixels exactly.
 #pragma once
 
+#include "platform/export.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
 
@@ -32,15 +33,17 @@ struct PAINTSTRUCT {
 
 // Device contexts. A DC from GetDC/GetWindowDC/BeginPaint starts with default attributes
 // (origin 0, black pen, white brush, R2_COPYPEN, system font, opaque white background).
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint);  // validates, erases, clips to the update
-BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
-HDC GetDC(HWND window);
-HDC GetWindowDC(HWND window);
-int ReleaseDC(HWND window, HDC dc);
-HDC CreateCompatibleDC(HDC dc);  // a memory DC holding a 1 x 1 bitmap until one is selected
-BOOL DeleteDC(HDC dc);
-int SaveDC(HDC dc);
-BOOL RestoreDC(HDC dc, int saved);  // -1 = the last saved
+// BeginPaint validates, erases and clips to the update region.
+VELL_PLATFORM_API HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+VELL_PLATFORM_API BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+VELL_PLATFORM_API HDC GetDC(HWND window);
+VELL_PLATFORM_API HDC GetWindowDC(HWND window);
+VELL_PLATFORM_API int ReleaseDC(HWND window, HDC dc);
+// A memory DC holding a 1 x 1 bitmap until one is selected
+VELL_PLATFORM_API HDC CreateCompatibleDC(HDC dc);
+VELL_PLATFORM_API BOOL DeleteDC(HDC dc);
+VELL_PLATFORM_API int SaveDC(HDC dc);
+VELL_PLATFORM_API BOOL RestoreDC(HDC dc, int saved);  // -1 = the last saved
 
 // Objects. Stock objects are never deleted (DeleteObject answers TRUE and keeps them).
 constexpr int WHITE_BRUSH = 0;
@@ -57,9 +60,10 @@ constexpr int ANSI_FIXED_FONT = 11;
 constexpr int ANSI_VAR_FONT = 12;
 constexpr int SYSTEM_FONT = 13;
 constexpr int DEFAULT_GUI_FONT = 17;
-HGDIOBJ GetStockObject(int which);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);  // the previous object of that kind, or 0
-BOOL DeleteObject(HGDIOBJ object);             // a selected object is deleted when released
+VELL_PLATFORM_API HGDIOBJ GetStockObject(int which);
+// The previous object of that kind, or 0
+VELL_PLATFORM_API HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+VELL_PLATFORM_API BOOL DeleteObject(HGDIOBJ object);  // a selected object is deleted when released
 struct BITMAP {
     LONG bmType;
     LONG bmWidth;
@@ -69,21 +73,23 @@ struct BITMAP {
     WORD bmBitsPixel;
     LPVOID bmBits;
 };
-int GetObject(HGDIOBJ object, int size, LPVOID out);  // BITMAP, LOGPEN or LOGFONT
+VELL_PLATFORM_API int GetObject(HGDIOBJ object, int size, LPVOID out);  // BITMAP, LOGPEN or LOGFONT
 
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
 constexpr int PS_DOT = 2;
 constexpr int PS_NULL = 5;
-HPEN CreatePen(int style, int width, COLORREF colour);
-HBRUSH CreateSolidBrush(COLORREF colour);
-HBRUSH CreatePatternBrush(HBITMAP pattern);  // 8 x 8, tiled from the DC origin
-HBRUSH GetSysColorBrush(int index);
+VELL_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF colour);
+VELL_PLATFORM_API HBRUSH CreateSolidBrush(COLORREF colour);
+VELL_PLATFORM_API HBRUSH CreatePatternBrush(HBITMAP pattern);  // 8 x 8, tiled from the DC origin
+VELL_PLATFORM_API HBRUSH GetSysColorBrush(int index);
 
 // Bitmaps.
-HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);  // black
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);  // 0 when absent or unreadable
+VELL_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);  // black
+VELL_PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
+                                       const void* bits);
+// 0 when the bitmap is absent or unreadable.
+VELL_PLATFORM_API HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 
 // Attributes.
 constexpr int R2_BLACK = 1;
@@ -102,43 +108,47 @@ constexpr int R2_COPYPEN = 13;
 constexpr int R2_MERGEPENNOT = 14;
 constexpr int R2_MERGEPEN = 15;
 constexpr int R2_WHITE = 16;
-int SetROP2(HDC dc, int mode);  // previous mode
-int GetROP2(HDC dc);
+VELL_PLATFORM_API int SetROP2(HDC dc, int mode);  // previous mode
+VELL_PLATFORM_API int GetROP2(HDC dc);
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
-int SetBkMode(HDC dc, int mode);
-COLORREF SetBkColor(HDC dc, COLORREF colour);
-COLORREF SetTextColor(HDC dc, COLORREF colour);
+VELL_PLATFORM_API int SetBkMode(HDC dc, int mode);
+VELL_PLATFORM_API COLORREF SetBkColor(HDC dc, COLORREF colour);
+VELL_PLATFORM_API COLORREF SetTextColor(HDC dc, COLORREF colour);
 constexpr int MM_TEXT = 1;
-int SetMapMode(HDC dc, int mode);  // only MM_TEXT: one unit is one pixel, y down
+VELL_PLATFORM_API int SetMapMode(HDC dc, int mode);  // only MM_TEXT: one unit is one pixel, y down
 // The logical point shown at the device origin is -origin: device = logical + origin.
-DWORD SetViewportOrg(HDC dc, int x, int y);  // previous origin, x low word, y high word
-BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
-BOOL GetViewportOrgEx(HDC dc, POINT* origin);
-BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
+// SetViewportOrg answers the previous origin, x in the low word, y in the high word.
+VELL_PLATFORM_API DWORD SetViewportOrg(HDC dc, int x, int y);
+VELL_PLATFORM_API BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+VELL_PLATFORM_API BOOL GetViewportOrgEx(HDC dc, POINT* origin);
+VELL_PLATFORM_API BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous);
 
 // Clipping, in logical coordinates at the time of the call.
 constexpr int NULLREGION = 1;
 constexpr int SIMPLEREGION = 2;
 constexpr int COMPLEXREGION = 3;
 constexpr int RGN_ERROR = 0;
-HRGN CreateRectRgn(int left, int top, int right, int bottom);
-int SelectClipRgn(HDC dc, HRGN region);  // null removes any clip region
-int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
-int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
-int GetClipBox(HDC dc, RECT* rect);
+VELL_PLATFORM_API HRGN CreateRectRgn(int left, int top, int right, int bottom);
+VELL_PLATFORM_API int SelectClipRgn(HDC dc, HRGN region);  // null removes any clip region
+VELL_PLATFORM_API int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+VELL_PLATFORM_API int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
+VELL_PLATFORM_API int GetClipBox(HDC dc, RECT* rect);
 
 // Drawing. Lines leave out their end point, as the platform's do.
-DWORD MoveTo(HDC dc, int x, int y);  // previous position, x low word, y high word
-BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
-BOOL LineTo(HDC dc, int x, int y);
-BOOL Polyline(HDC dc, const POINT* points, int count);
-BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);  // pen outline, brush inside
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush);  // brush may be a colour index + 1
-int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
-BOOL InvertRect(HDC dc, const RECT* rect);
-COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
-COLORREF GetPixel(HDC dc, int x, int y);  // CLR_INVALID outside the image or the clip
+VELL_PLATFORM_API DWORD MoveTo(HDC dc, int x, int y);  // previous position, x low word, y high word
+VELL_PLATFORM_API BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);
+VELL_PLATFORM_API BOOL LineTo(HDC dc, int x, int y);
+VELL_PLATFORM_API BOOL Polyline(HDC dc, const POINT* points, int count);
+// Pen outline, brush inside
+VELL_PLATFORM_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+// Brush may be a colour index + 1
+VELL_PLATFORM_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+VELL_PLATFORM_API int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+VELL_PLATFORM_API BOOL InvertRect(HDC dc, const RECT* rect);
+VELL_PLATFORM_API COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
+// CLR_INVALID outside the image or the clip
+VELL_PLATFORM_API COLORREF GetPixel(HDC dc, int x, int y);
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // Ternary raster operations of BitBlt and PatBlt.
@@ -153,10 +163,11 @@ constexpr DWORD DSTINVERT = 0x00550009;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
 // Any of the 256 ternary operations (the byte in bits 16-23) works.
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw,
-                int sh, DWORD rop);
-BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
+VELL_PLATFORM_API BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx,
+                              int sy, DWORD rop);
+VELL_PLATFORM_API BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx,
+                                  int sy, int sw, int sh, DWORD rop);
+VELL_PLATFORM_API BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
 
 // Text. Strings are bytes shown as UTF-8 (invalid sequences as replacement characters).
 constexpr int LF_FACESIZE = 32;
@@ -196,10 +207,11 @@ constexpr BYTE FF_SWISS = 0x20;
 constexpr BYTE FF_MODERN = 0x30;
 // Faces map to the host's fonts: "Times New Roman" to Liberation Serif, "MS Sans Serif",
 // "Small Fonts" and the system font to Liberation Sans; otherwise by family.
-HFONT CreateFontIndirect(const LOGFONT* font);
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face);
+VELL_PLATFORM_API HFONT CreateFontIndirect(const LOGFONT* font);
+VELL_PLATFORM_API HFONT CreateFont(int height, int width, int escapement, int orientation,
+                                   int weight, DWORD italic, DWORD underline, DWORD strikeOut,
+                                   DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                                   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 struct TEXTMETRIC {
     LONG tmHeight;
     LONG tmAscent;
@@ -220,22 +232,24 @@ struct TEXTMETRIC {
     BYTE tmCharSet;
     LONG tmOverhang;
 };
-BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
-DWORD GetTextExtent(HDC dc, LPCSTR text, int count);  // width low word, height high word
-BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, SIZE* size);
+VELL_PLATFORM_API BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+// Width low word, height high word
+VELL_PLATFORM_API DWORD GetTextExtent(HDC dc, LPCSTR text, int count);
+VELL_PLATFORM_API BOOL GetTextExtentPoint(HDC dc, LPCSTR text, int count, SIZE* size);
 // (x, y) is the top left of the text cell.
-BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
+VELL_PLATFORM_API BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
 constexpr UINT DT_LEFT = 0x0000;
 constexpr UINT DT_CENTER = 0x0001;
 constexpr UINT DT_RIGHT = 0x0002;
 constexpr UINT DT_VCENTER = 0x0004;
 constexpr UINT DT_SINGLELINE = 0x0020;
-int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);  // text height
+// Text height
+VELL_PLATFORM_API int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
 
 // ---- Bitmap files --------------------------------------------------------------------
 // Writes a bitmap as a PNG file: all or nothing, through a temporary file in the target's
 // directory. FALSE when the bitmap is unknown or the file cannot be written.
-BOOL SaveBitmapFile(HBITMAP bitmap, LPCSTR pngPath);
+VELL_PLATFORM_API BOOL SaveBitmapFile(HBITMAP bitmap, LPCSTR pngPath);
 
 // ---- Device capabilities -------------------------------------------------------------
 constexpr int DRIVERVERSION = 0;
@@ -257,7 +271,7 @@ constexpr int DT_RASDISPLAY = 1;  // screens and memory bitmaps
 constexpr int DT_RASPRINTER = 2;  // printers and PDF files
 constexpr int DT_METAFILE = 5;    // SVG files
 // Screens and bitmaps count 96 pixels to the inch.
-int GetDeviceCaps(HDC dc, int index);
+VELL_PLATFORM_API int GetDeviceCaps(HDC dc, int index);
 
 // ---- Mapping modes -------------------------------------------------------------------
 // Printers and files also take MM_ANISOTROPIC: device = (logical - window origin) *
@@ -265,10 +279,10 @@ int GetDeviceCaps(HDC dc, int index);
 // laid out in screen pixels lands at the device's resolution. Screens and bitmaps keep
 // MM_TEXT (SetMapMode answers 0 for anything else).
 constexpr int MM_ANISOTROPIC = 8;
-int GetMapMode(HDC dc);
-BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous);
-BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous);
-BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
+VELL_PLATFORM_API int GetMapMode(HDC dc);
+VELL_PLATFORM_API BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous);
+VELL_PLATFORM_API BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous);
+VELL_PLATFORM_API BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous);
 
 // ---- Printers and files --------------------------------------------------------------
 // Device contexts that draw on paper: a printer of the host's print system, a PDF file or
@@ -297,7 +311,7 @@ struct DEVMODE {
 inline constexpr char PDF_DRIVER[] = "PDF";
 inline constexpr char SVG_DRIVER[] = "SVG";
 // 0 when there is no such printer or the mode is refused. Free it with DeleteDC.
-HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mode);
+VELL_PLATFORM_API HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR output, const DEVMODE* mode);
 
 struct DOCINFO {
     int cbSize;
@@ -308,11 +322,11 @@ constexpr int SP_ERROR = -1;
 // A document's output is written to a temporary file beside the one named and takes its
 // name at EndDoc, so a failed or abandoned document never leaves half a file. An SVG
 // document holds one page. Each answers > 0 on success, SP_ERROR otherwise.
-int StartDoc(HDC dc, const DOCINFO* info);
-int StartPage(HDC dc);
-int EndPage(HDC dc);
-int EndDoc(HDC dc);
-int AbortDoc(HDC dc);
+VELL_PLATFORM_API int StartDoc(HDC dc, const DOCINFO* info);
+VELL_PLATFORM_API int StartPage(HDC dc);
+VELL_PLATFORM_API int EndPage(HDC dc);
+VELL_PLATFORM_API int EndDoc(HDC dc);
+VELL_PLATFORM_API int AbortDoc(HDC dc);
 
 // ---- Glyph outlines of bitmaps ------------------------------------------------------
 // A bitmap drawn from glyphs of an outline font can be given them: each part maps a
@@ -326,4 +340,5 @@ struct BITMAPGLYPH {
     double yScale;
     double yOffset;
 };
-BOOL SetBitmapGlyphs(HBITMAP bitmap, LPCSTR fontFile, const BITMAPGLYPH* parts, int count);
+VELL_PLATFORM_API BOOL SetBitmapGlyphs(HBITMAP bitmap, LPCSTR fontFile, const BITMAPGLYPH* parts,
+                                       int count);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
@@ -77,7 +79,7 @@ using COLORREF = DWORD;
 
 // The running program is the one instance; resources registered for any nonzero
 // instance belong to it. Instance 0 names the system's own cursors and icons.
-HINSTANCE GetModuleHandle(LPCSTR module);  // the program instance for a null name
+VELL_PLATFORM_API HINSTANCE GetModuleHandle(LPCSTR module);  // the program instance for a null name
 
 // A resource is named by a small integer (MAKEINTRESOURCE) or by a string; integer names
 // are told apart by being below 0x10000, as on the old desktop.
@@ -99,13 +101,13 @@ struct ResourceEntry {
     int hotX = 0, hotY = 0;  // a cursor's hot spot
 };
 // Adds a program's resources; later entries of the same kind and name replace earlier ones.
-void RegisterResources(const ResourceEntry* entries, std::size_t count);
+VELL_PLATFORM_API void RegisterResources(const ResourceEntry* entries, std::size_t count);
 // The entry of that kind and name, or null.
-const ResourceEntry* FindResourceEntry(ResourceKind kind, LPCSTR name);
+VELL_PLATFORM_API const ResourceEntry* FindResourceEntry(ResourceKind kind, LPCSTR name);
 
 // The old local heap has no meaning here; this answers the free bytes of the C heap's
 // arena, at most 65535, as the largest block the old heap could have offered.
-UINT LocalCompact(UINT wanted);
+VELL_PLATFORM_API UINT LocalCompact(UINT wanted);
 
 // ---- Global memory, files and settings ---------------------------------------------
 
@@ -119,54 +121,58 @@ constexpr UINT GMEM_SHARE = 0x2000;
 constexpr UINT GMEM_DDESHARE = GMEM_SHARE;
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);                   // 0 when out of memory
-HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags);  // 0 on failure, block kept
-void* GlobalLock(HGLOBAL block);                                // null for a stale handle
-BOOL GlobalUnlock(HGLOBAL block);   // nonzero while the block is still locked
-HGLOBAL GlobalFree(HGLOBAL block);  // 0 when freed, else the handle
-DWORD GlobalSize(HGLOBAL block);
-HGLOBAL GlobalHandle(const void* address);  // the block holding `address`, or 0
+VELL_PLATFORM_API HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);  // 0 when out of memory
+// 0 on failure, the block kept as it was.
+VELL_PLATFORM_API HGLOBAL GlobalReAlloc(HGLOBAL block, DWORD bytes, UINT flags);
+VELL_PLATFORM_API void* GlobalLock(HGLOBAL block);    // null for a stale handle
+VELL_PLATFORM_API BOOL GlobalUnlock(HGLOBAL block);   // nonzero while the block is still locked
+VELL_PLATFORM_API HGLOBAL GlobalFree(HGLOBAL block);  // 0 when freed, else the handle
+VELL_PLATFORM_API DWORD GlobalSize(HGLOBAL block);
+VELL_PLATFORM_API HGLOBAL GlobalHandle(const void* address);  // the block holding `address`, or 0
 
 // The "Windows directory": $VELLUMTIDE_HOME, else $XDG_CONFIG_HOME/vellumtide, else
 // ~/.config/vellumtide; created on first use. The buffer form answers the length
 // copied, or, leaving the buffer empty, the size needed (terminator included).
-UINT GetWindowsDirectory(LPSTR buffer, UINT size);
-std::string GetWindowsDirectoryPath();
+VELL_PLATFORM_API UINT GetWindowsDirectory(LPSTR buffer, UINT size);
+VELL_PLATFORM_API std::string GetWindowsDirectoryPath();
 
 // Settings files. A name without a directory lies in the Windows directory. Sections
 // and keys match without regard to case; a missing file, section or key gives the
 // default. The buffer form copies at most size - 1 characters and answers the count.
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int size,
-                            LPCSTR fileName);
-std::string GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
-                                    LPCSTR fileName);
-UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
+VELL_PLATFORM_API int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue,
+                                              LPSTR buffer, int size, LPCSTR fileName);
+VELL_PLATFORM_API std::string GetPrivateProfileString(LPCSTR section, LPCSTR key,
+                                                      LPCSTR defaultValue, LPCSTR fileName);
+VELL_PLATFORM_API UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue,
+                                            LPCSTR fileName);
 // Replaces one key (a null value removes it; a null key removes the section) and keeps
 // the rest of the file. The file is replaced atomically under a lock, so concurrent
 // writers in other processes never tear it nor lose each other's keys.
-BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+VELL_PLATFORM_API BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value,
+                                                 LPCSTR fileName);
 
 // Files with the old desktop's rules.
-int RenameFile(LPCSTR from, LPCSTR to);  // 0, or -1 (errno EEXIST when `to` exists)
-int DeleteFile(LPCSTR name);             // 0 or -1
-BOOL FileExists(LPCSTR name);            // any kind of entry
-BOOL DirectoryExists(LPCSTR name);
+// 0, or -1 (errno EEXIST when `to` exists)
+VELL_PLATFORM_API int RenameFile(LPCSTR from, LPCSTR to);
+VELL_PLATFORM_API int DeleteFile(LPCSTR name);   // 0 or -1
+VELL_PLATFORM_API BOOL FileExists(LPCSTR name);  // any kind of entry
+VELL_PLATFORM_API BOOL DirectoryExists(LPCSTR name);
 // An existing regular file as a binary stream, for reading or, with `write`, for reading
 // and writing in place. Anything else (a named pipe, a device) is refused at once with
 // errno EINVAL instead of waiting for another program. Null when it cannot be opened.
-std::FILE* OpenRegularFile(LPCSTR name, bool write = false);
-std::string GetCurrentDirectoryPath();
+VELL_PLATFORM_API std::FILE* OpenRegularFile(LPCSTR name, bool write = false);
+VELL_PLATFORM_API std::string GetCurrentDirectoryPath();
 // Buffer form: the length copied, or, leaving the buffer empty, the size needed.
-UINT GetCurrentDirectory(UINT size, LPSTR buffer);
-BOOL SetCurrentDirectory(LPCSTR path);
+VELL_PLATFORM_API UINT GetCurrentDirectory(UINT size, LPSTR buffer);
+VELL_PLATFORM_API BOOL SetCurrentDirectory(LPCSTR path);
 // Names (not paths) in `directory` matching `pattern` ('*' and '?', without regard to
 // case; "*.*" matches every name) in the directory's own order.
-std::vector<std::string> FindFiles(LPCSTR directory, LPCSTR pattern);
+VELL_PLATFORM_API std::vector<std::string> FindFiles(LPCSTR directory, LPCSTR pattern);
 
 // The run-time generator of the old desktop: 0..32767, the same sequence from seed 1.
 constexpr int RANDOM_MAX = 32767;
-int RandomNumber();
-void SeedRandom(unsigned seed);
+VELL_PLATFORM_API int RandomNumber();
+VELL_PLATFORM_API void SeedRandom(unsigned seed);
 
 // Numbered files that programs hand to each other or add to a shared folder
 // ("tmp%d.mid", "pset%d.pat"). Creates the new, empty file
@@ -175,5 +181,5 @@ void SeedRandom(unsigned seed);
 // taken name only means the next draw. Answers the path ("." for an empty directory), or
 // "" when NUMBERED_FILE_TRIES draws found no free name or the directory refuses.
 constexpr int NUMBERED_FILE_TRIES = 10000;
-std::string CreateNumberedFile(const std::string& directory, const char* prefix,
-                               const char* suffix);
+VELL_PLATFORM_API std::string CreateNumberedFile(const std::string& directory, const char* prefix,
+                                                 const char* suffix);

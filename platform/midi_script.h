@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/export.h"
+
 namespace vell::midi_script {
 
 struct TimedMessage {
@@ -16,16 +18,17 @@ struct TimedMessage {
 };
 
 // Bytes of a message with this status, the status included (1 to 3).
-int MessageLength(std::uint8_t status);
+VELL_PLATFORM_API int MessageLength(std::uint8_t status);
 
 // Parses a whole script. Lines that are empty or start with '#' are skipped; a
 // running-status line takes the status of the line before. On failure answers false
 // with a readable reason ("line 3: ...") in `error`.
-bool ParseScript(const std::string& text, std::vector<TimedMessage>& out, std::string& error);
+VELL_PLATFORM_API bool ParseScript(const std::string& text, std::vector<TimedMessage>& out,
+                                   std::string& error);
 
 // Writes one capture line (with its newline) into `buffer` without allocating; answers
 // its length, 0 if the buffer is too small.
-std::size_t FormatCaptureLine(char* buffer, std::size_t size, std::int64_t micros,
-                              const std::uint8_t* bytes, int count);
+VELL_PLATFORM_API std::size_t FormatCaptureLine(char* buffer, std::size_t size, std::int64_t micros,
+                                                const std::uint8_t* bytes, int count);
 
 }  // namespace vell::midi_script

@@ -3,6 +3,7 @@
 
 #include <cstdio>  // SEEK_SET, SEEK_CUR, SEEK_END name the origins of mmioSeek
 
+#include "platform/export.h"
 #include "platform/kernel.h"
 
 // ---- Buffered files -------------------------------------------------------------
@@ -26,15 +27,15 @@ constexpr UINT MMIO_DISCARD = 0x0001;
 // Opens a regular file (anything else is refused at once); 0 when it cannot be opened.
 // MMIO_CREATE starts a save (platform/file_save.h): the new contents take the name when
 // mmioClose finds every write done, and until then an older file keeps it.
-HMMIO mmioOpen(LPSTR name, MMIOINFO* info, DWORD flags);
+VELL_PLATFORM_API HMMIO mmioOpen(LPSTR name, MMIOINFO* info, DWORD flags);
 // Bytes moved at the current position, 0 at the end of the file, -1 on failure.
-LONG mmioRead(HMMIO file, char* buffer, LONG count);
-LONG mmioWrite(HMMIO file, const char* buffer, LONG count);
+VELL_PLATFORM_API LONG mmioRead(HMMIO file, char* buffer, LONG count);
+VELL_PLATFORM_API LONG mmioWrite(HMMIO file, const char* buffer, LONG count);
 // The new position from the start of the file, or -1.
-LONG mmioSeek(HMMIO file, LONG offset, int origin);
+VELL_PLATFORM_API LONG mmioSeek(HMMIO file, LONG offset, int origin);
 // 0 when buffered data reached the file, else an MMIOERR_ code; the handle is gone either way.
 // Flags: 0, or MMIO_DISCARD.
-UINT mmioClose(HMMIO file, UINT flags);
+VELL_PLATFORM_API UINT mmioClose(HMMIO file, UINT flags);
 
 // ---- MIDI devices ---------------------------------------------------------------
 
@@ -116,28 +117,30 @@ using MIDIINPROC = void (*)(HMIDIIN, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 // WAV file played into in real time, none), else JACK while a JACK server runs, else
 // PipeWire or PulseAudio while a server runs, else ALSA. When it cannot sound it stays
 // listed and midiOutOpen answers MIDIERR_NOSOUNDFONT or MIDIERR_NOAUDIO.
-UINT midiOutGetNumDevs();
+VELL_PLATFORM_API UINT midiOutGetNumDevs();
 // `device` may also be an open output handle.
-UINT midiOutGetDevCaps(UINT device, MIDIOUTCAPS* caps, UINT size);
-UINT midiOutOpen(HMIDIOUT* out, UINT device, DWORD_PTR callback, DWORD_PTR data, DWORD flags);
+VELL_PLATFORM_API UINT midiOutGetDevCaps(UINT device, MIDIOUTCAPS* caps, UINT size);
+VELL_PLATFORM_API UINT midiOutOpen(HMIDIOUT* out, UINT device, DWORD_PTR callback, DWORD_PTR data,
+                                   DWORD flags);
 // Status in the low byte, then the data bytes. A low byte below 0x80 is a running-status
 // message: the last status sent on the handle is put in front. Safe from any thread;
 // MIDIERR_NOTREADY only while the device's queue is momentarily full.
-UINT midiOutShortMsg(HMIDIOUT out, DWORD message);
-UINT midiOutClose(HMIDIOUT out);
-UINT midiOutSetVolume(HMIDIOUT out, DWORD volume);
+VELL_PLATFORM_API UINT midiOutShortMsg(HMIDIOUT out, DWORD message);
+VELL_PLATFORM_API UINT midiOutClose(HMIDIOUT out);
+VELL_PLATFORM_API UINT midiOutSetVolume(HMIDIOUT out, DWORD volume);
 
-UINT midiInGetNumDevs();
-UINT midiInGetDevCaps(UINT device, MIDIINCAPS* caps, UINT size);
+VELL_PLATFORM_API UINT midiInGetNumDevs();
+VELL_PLATFORM_API UINT midiInGetDevCaps(UINT device, MIDIINCAPS* caps, UINT size);
 // The callback gets MIM_OPEN before midiInOpen returns (it may call midiInStart from
 // there), and MIM_DATA only after input has started.
-UINT midiInOpen(HMIDIIN* in, UINT device, DWORD_PTR callback, DWORD_PTR data, DWORD flags);
-UINT midiInStart(HMIDIIN in);
+VELL_PLATFORM_API UINT midiInOpen(HMIDIIN* in, UINT device, DWORD_PTR callback, DWORD_PTR data,
+                                  DWORD flags);
+VELL_PLATFORM_API UINT midiInStart(HMIDIIN in);
 // After midiInStop returns no callback is running or will start until the next start.
-UINT midiInStop(HMIDIIN in);
-UINT midiInClose(HMIDIIN in);
-UINT midiInGetErrorText(UINT error, LPSTR text, UINT size);
-UINT midiOutGetErrorText(UINT error, LPSTR text, UINT size);
+VELL_PLATFORM_API UINT midiInStop(HMIDIIN in);
+VELL_PLATFORM_API UINT midiInClose(HMIDIIN in);
+VELL_PLATFORM_API UINT midiInGetErrorText(UINT error, LPSTR text, UINT size);
+VELL_PLATFORM_API UINT midiOutGetErrorText(UINT error, LPSTR text, UINT size);
 
 // ---- Offline rendering ----------------------------------------------------------
 
@@ -152,17 +155,18 @@ UINT midiOutGetErrorText(UINT error, LPSTR text, UINT size);
 // device number; MMSYSERR_ALLOCATED while a rendering is open; MMSYSERR_INVALPARAM for a
 // rate outside 8000 to 96000; MIDIERR_NOSOUNDFONT when the SoundFont cannot be loaded;
 // MMIOERR_CANNOTWRITE when the file cannot be made.
-UINT audioRenderOpen(LPCSTR wavPath, UINT sampleRate, LPCSTR soundFont, UINT* synthDevice);
+VELL_PLATFORM_API UINT audioRenderOpen(LPCSTR wavPath, UINT sampleRate, LPCSTR soundFont,
+                                       UINT* synthDevice);
 // One millisecond: the timer callbacks due, then the sound. MMIOERR_CANNOTWRITE once the
 // file cannot take more.
-UINT audioRenderAdvance();
+VELL_PLATFORM_API UINT audioRenderAdvance();
 // TRUE while no note sounds and the last millisecond was silent.
-BOOL audioRenderSilent();
+VELL_PLATFORM_API BOOL audioRenderSilent();
 // keep TRUE completes the file and renames it into place; FALSE removes what was written.
 // MMIOERR_CANNOTWRITE (the file is removed) when it could not be completed.
-UINT audioRenderClose(BOOL keep);
+VELL_PLATFORM_API UINT audioRenderClose(BOOL keep);
 // Why the last rendering could not open, write or complete its file, for the user.
-UINT audioRenderGetErrorText(LPSTR text, UINT size);
+VELL_PLATFORM_API UINT audioRenderGetErrorText(LPSTR text, UINT size);
 
 // ---- Periodic timer -------------------------------------------------------------
 
@@ -175,12 +179,13 @@ constexpr UINT TIME_PERIODIC = 1;
 // own thread: no allocation, no lock the GUI thread can hold.
 using LPTIMECALLBACK = void (*)(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR);
 
-UINT timeBeginPeriod(UINT period);
-UINT timeEndPeriod(UINT period);
+VELL_PLATFORM_API UINT timeBeginPeriod(UINT period);
+VELL_PLATFORM_API UINT timeEndPeriod(UINT period);
 // A timer number (0 on failure). Each timer has its own thread that calls back on
 // absolute deadlines `delay` ms apart and catches up on ticks it missed.
-UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR data, UINT flags);
+VELL_PLATFORM_API UINT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback,
+                                    DWORD_PTR data, UINT flags);
 // From the timer's own callback: no callback follows the current one. From any other
 // thread: returns once the timer's thread has stopped, also for a timer that ended itself
 // from its callback; TIMERR_NOCANDO for a number that names no timer.
-UINT timeKillEvent(UINT timer);
+VELL_PLATFORM_API UINT timeKillEvent(UINT timer);

@@ -3,22 +3,24 @@
 
 #include <string>
 
+#include "platform/export.h"
 #include "platform/kernel.h"
 
 using HDROP = HANDLE;
 
 // A window that accepts files gets WM_DROPFILES (wParam = the drop) for files dropped on it
 // or on any of its children that do not accept files themselves.
-void DragAcceptFiles(HWND window, BOOL accept);
+VELL_PLATFORM_API void DragAcceptFiles(HWND window, BOOL accept);
 // index 0xFFFFFFFF (or 0xFFFF) answers the number of files. With a null buffer: the length
 // of that name. Otherwise the name is copied and its length answered; a name that does not
 // fit is not cut: nothing is copied (the buffer is left empty) and the answer is 0.
-UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
-std::string DragQueryFilePath(HDROP drop, UINT index);  // "" for a bad drop or index
+VELL_PLATFORM_API UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+// "" for a bad drop or index
+VELL_PLATFORM_API std::string DragQueryFilePath(HDROP drop, UINT index);
 // The drop point in the client coordinates of the window that received it.
 struct POINT;
-BOOL DragQueryPoint(HDROP drop, POINT* point);
-void DragFinish(HDROP drop);  // the handle is stale afterwards
+VELL_PLATFORM_API BOOL DragQueryPoint(HDROP drop, POINT* point);
+VELL_PLATFORM_API void DragFinish(HDROP drop);  // the handle is stale afterwards
 
 // Start results below 32 are failures; a started program answers 33 (never 32).
 constexpr UINT SE_ERR_OOM = 0;  // the process could not be created
@@ -35,5 +37,5 @@ constexpr UINT SE_STARTED = 33;
 // mapped ("C:\VELLEDIT\VELLEDIT.EXE" → "velledit"). `parameters` is passed as one
 // argument when not empty (never split or interpreted). `directory` is the started
 // program's working directory (null: the current one). `show` is accepted and ignored.
-HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
-                       int show);
+VELL_PLATFORM_API HINSTANCE ShellExecute(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
+                                         LPCSTR directory, int show);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/export.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/user.h"
@@ -18,7 +19,8 @@ namespace vell::testing {
 // Called instead of showing a message box; its result is the box's answer.
 using MessageBoxHook =
     std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT flags)>;
-void SetMessageBoxHook(MessageBoxHook hook);  // an empty hook restores the real box
+// An empty hook restores the real box
+VELL_PLATFORM_API void SetMessageBoxHook(MessageBoxHook hook);
 
 struct MessageBoxCall {
     HWND owner;
@@ -28,9 +30,9 @@ struct MessageBoxCall {
 };
 // From now on every box is recorded and answered by the next scripted answer; once the
 // script is used up, by the box's default button. A MessageBoxHook, when set, answers first.
-void ScriptMessageBoxes(std::vector<int> answers);
-const std::vector<MessageBoxCall>& MessageBoxCalls();
-void ResetMessageBoxes();  // real boxes again, record and script cleared
+VELL_PLATFORM_API void ScriptMessageBoxes(std::vector<int> answers);
+VELL_PLATFORM_API const std::vector<MessageBoxCall>& MessageBoxCalls();
+VELL_PLATFORM_API void ResetMessageBoxes();  // real boxes again, record and script cleared
 
 // File dialogs: the hook sees the request and answers a name (a relative one is taken
 // from the initial directory) or nullopt for Cancel. The dialog's own checks still run
@@ -44,12 +46,12 @@ struct FileDialogCall {
     DWORD flags;
 };
 using FileDialogHook = std::function<std::optional<std::string>(const FileDialogCall&)>;
-void SetFileDialogHook(FileDialogHook hook);  // empty: the real dialog
-const std::vector<FileDialogCall>& FileDialogCalls();
+VELL_PLATFORM_API void SetFileDialogHook(FileDialogHook hook);  // empty: the real dialog
+VELL_PLATFORM_API const std::vector<FileDialogCall>& FileDialogCalls();
 
 // Font dialog: the hook edits the font and answers whether one was chosen.
 using FontDialogHook = std::function<bool(LOGFONT& font)>;
-void SetFontDialogHook(FontDialogHook hook);
+VELL_PLATFORM_API void SetFontDialogHook(FontDialogHook hook);
 
 // Print dialog: the hook sees the request and answers what the user chose, or nullopt for
 // Cancel. An empty printer is "Print to PDF" into `outputFile`; pages 0 mean all of them.
@@ -73,23 +75,23 @@ const std::vector<PrintDialogCall>& PrintDialogCalls();
 // Where ShellExecute looks first for a program named without a path (normally the running
 // program's own directory, so a test binary would find the real programs built beside it).
 // Empty restores that.
-void SetShellProgramDirectory(const std::string& directory);
+VELL_PLATFORM_API void SetShellProgramDirectory(const std::string& directory);
 
 // Called with the template id once a dialog has handled WM_INITDIALOG; the test sets
 // control values and presses buttons from here, as a user would.
 using DialogInitHook = std::function<void(HWND dialog, int templateId)>;
-void SetDialogInitHook(DialogInitHook hook);
+VELL_PLATFORM_API void SetDialogInitHook(DialogInitHook hook);
 // What a user's click on a dialog item sends: a button toggles (auto check boxes) and
 // notifies; a list or combo selects `index` and notifies (LBN_/CBN_SELCHANGE, and the
 // double-click notification when `doubleClick`).
-void ClickDlgItem(HWND dialog, int id);
-void ChooseDlgListItem(HWND dialog, int id, int index, bool doubleClick = false);
+VELL_PLATFORM_API void ClickDlgItem(HWND dialog, int id);
+VELL_PLATFORM_API void ChooseDlgListItem(HWND dialog, int id, int index, bool doubleClick = false);
 // A user's action on a scroll bar (SB_CTL for a "SCROLLBAR" control, SB_HORZ / SB_VERT for
 // a window's own): codes 0-3, 6 and 7; the message reaches the bar's parent or the window.
-void ScrollBarAction(HWND window, int bar, UINT code);
+VELL_PLATFORM_API void ScrollBarAction(HWND window, int bar, UINT code);
 // A key pressed in a dialog (VK_RETURN, VK_ESCAPE, VK_TAB, arrows, with Alt a mnemonic
 // letter), through its keyboard interface.
-void PressDlgKey(HWND dialog, UINT virtualKey, bool alt = false);
+VELL_PLATFORM_API void PressDlgKey(HWND dialog, UINT virtualKey, bool alt = false);
 
 // Saves (platform/file_save.h) try these names, in order, for their temporary files
 // before unpredictable ones, so that a test can plant something at every name a save
@@ -98,6 +100,6 @@ void SetFileSaveTemporaryNames(std::vector<std::string> names);
 
 // Drops files on `window` as a file manager would; answers the window that accepted
 // them (the nearest accepting ancestor), or 0 when none did.
-HWND DropFiles(HWND window, const std::vector<std::string>& files, POINT at);
+VELL_PLATFORM_API HWND DropFiles(HWND window, const std::vector<std::string>& files, POINT at);
 
 }  // namespace vell::testing

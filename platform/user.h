@@ -1,6 +1,7 @@
 // Windows, messages and message boxes.
 #pragma once
 
+#include "platform/export.h"
 #include "platform/kernel.h"
 
 // Message box flags and answers.
@@ -36,7 +37,7 @@ constexpr int IDNO = 7;
 // Shows a modal message box owned by `owner` and answers the button chosen.
 // Without a GUI (the command-line tool) the text goes to the error stream and the
 // answer is the box's default button.
-int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags);
+VELL_PLATFORM_API int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags);
 
 // ---- Windows, messages, MDI, menus, accelerators -----------------------------------
 
@@ -245,54 +246,60 @@ constexpr UINT MDITILE_SKIPDISABLED = 0x0002;
 // Classes. System classes ("BUTTON", "EDIT", "LISTBOX", "COMBOBOX", "SCROLLBAR", "STATIC",
 // "MDICLIENT", the dialog class MAKEINTRESOURCE(32770)) answer GetClassInfo with
 // instance 0; class names compare without regard to case.
-ATOM RegisterClass(const WNDCLASS* wc);  // 0 when the name is taken or the record is bad
-BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* out);
-int GetClassName(HWND window, LPSTR buffer, int size);
+// 0 when the name is taken or the record is bad
+VELL_PLATFORM_API ATOM RegisterClass(const WNDCLASS* wc);
+VELL_PLATFORM_API BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* out);
+VELL_PLATFORM_API int GetClassName(HWND window, LPSTR buffer, int size);
 inline LPCSTR WC_DIALOG = MAKEINTRESOURCE(32770);
 
 // Creation and destruction. WM_NCCREATE and WM_CREATE (with the creation parameter in
 // CREATESTRUCT) reach the procedure before CreateWindow returns; a -1 answer to WM_CREATE
 // (or 0 to WM_NCCREATE) destroys the window and CreateWindow answers 0.
-HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
-                  HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param);
+VELL_PLATFORM_API HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y,
+                                    int width, int height, HWND parent, HMENU menuOrId,
+                                    HINSTANCE instance, LPVOID param);
 // WM_DESTROY goes to the window first, then to each child (children still exist while the
 // parent handles it); owned windows go first.
-BOOL DestroyWindow(HWND window);
-BOOL IsWindow(HWND window);
-HWND GetParent(HWND window);  // the parent of a child, the owner of a top-level window
-HWND GetWindow(HWND window, UINT relation);
+VELL_PLATFORM_API BOOL DestroyWindow(HWND window);
+VELL_PLATFORM_API BOOL IsWindow(HWND window);
+// The parent of a child, the owner of a top-level window
+VELL_PLATFORM_API HWND GetParent(HWND window);
+VELL_PLATFORM_API HWND GetWindow(HWND window, UINT relation);
 constexpr UINT GW_HWNDFIRST = 0;
 constexpr UINT GW_HWNDNEXT = 2;
 constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
-int GetDlgCtrlID(HWND window);
-HWND GetDlgItem(HWND parent, int id);
+VELL_PLATFORM_API int GetDlgCtrlID(HWND window);
+VELL_PLATFORM_API HWND GetDlgItem(HWND parent, int id);
 
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+VELL_PLATFORM_API LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+VELL_PLATFORM_API LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam,
+                                         LPARAM lParam);
 
 // Window words. Offsets >= 0 index the class's window extra bytes.
 constexpr int GWL_WNDPROC = -4;
 constexpr int GWL_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_USERDATA = -21;
-std::intptr_t GetWindowLongPtr(HWND window, int index);
-std::intptr_t SetWindowLongPtr(HWND window, int index, std::intptr_t value);  // old value
-WORD GetWindowWord(HWND window, int index);
-WORD SetWindowWord(HWND window, int index, WORD value);
+VELL_PLATFORM_API std::intptr_t GetWindowLongPtr(HWND window, int index);
+// Answers the old value.
+VELL_PLATFORM_API std::intptr_t SetWindowLongPtr(HWND window, int index, std::intptr_t value);
+VELL_PLATFORM_API WORD GetWindowWord(HWND window, int index);
+VELL_PLATFORM_API WORD SetWindowWord(HWND window, int index, WORD value);
 constexpr int GCL_HCURSOR = -12;
 constexpr int GCL_HICON = -14;
 constexpr int GCL_HBRBACKGROUND = -10;
 constexpr int GCL_STYLE = -26;
 // Changes the class record every window of the class shares (e.g. its cursor).
-std::intptr_t SetClassLongPtr(HWND window, int index, std::intptr_t value);
-std::intptr_t GetClassLongPtr(HWND window, int index);
+VELL_PLATFORM_API std::intptr_t SetClassLongPtr(HWND window, int index, std::intptr_t value);
+VELL_PLATFORM_API std::intptr_t GetClassLongPtr(HWND window, int index);
 
 // Text is kept as the bytes given; it is shown as UTF-8, and bytes that are not UTF-8
 // are shown as replacement characters without ever changing what is stored.
-BOOL SetWindowText(HWND window, LPCSTR text);
-int GetWindowText(HWND window, LPSTR buffer, int size);  // bytes copied, terminator excluded
-int GetWindowTextLength(HWND window);
+VELL_PLATFORM_API BOOL SetWindowText(HWND window, LPCSTR text);
+// Answers the bytes copied, the terminator not counted.
+VELL_PLATFORM_API int GetWindowText(HWND window, LPSTR buffer, int size);
+VELL_PLATFORM_API int GetWindowTextLength(HWND window);
 
 // Show, move, size.
 constexpr int SW_HIDE = 0;
@@ -309,75 +316,80 @@ constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 // A show without activation (SW_SHOWNA, SW_SHOWNOACTIVATE) of a window already visible
 // repaints it whole soon after. Answers whether the window was visible before.
-BOOL ShowWindow(HWND window, int command);
-BOOL IsWindowVisible(HWND window);
-BOOL IsIconic(HWND window);
-BOOL IsZoomed(HWND window);
+VELL_PLATFORM_API BOOL ShowWindow(HWND window, int command);
+VELL_PLATFORM_API BOOL IsWindowVisible(HWND window);
+VELL_PLATFORM_API BOOL IsIconic(HWND window);
+VELL_PLATFORM_API BOOL IsZoomed(HWND window);
 // x, y are in the parent's client coordinates (screen for top-level windows); the size is
 // the outer size. Sends WM_MOVE and WM_SIZE when they change.
-BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
-BOOL GetWindowRect(HWND window, RECT* rect);  // outer rectangle, screen coordinates
-BOOL GetClientRect(HWND window, RECT* rect);  // (0, 0, client width, client height)
-BOOL ClientToScreen(HWND window, POINT* point);
-BOOL ScreenToClient(HWND window, POINT* point);
-BOOL EnableWindow(HWND window, BOOL enable);  // answers whether it was disabled before
-BOOL IsWindowEnabled(HWND window);
-HWND SetFocus(HWND window);  // previous focus window
-HWND GetFocus();
-HWND GetActiveWindow();
-HWND SetActiveWindow(HWND window);
-HWND SetCapture(HWND window);  // all mouse messages go to `window` until released
-BOOL ReleaseCapture();
-HWND GetCapture();
-BOOL GetCursorPos(POINT* point);  // screen coordinates of the pointer
-BOOL SetCursorPos(int x, int y);
-HWND WindowFromPoint(POINT screen);
+VELL_PLATFORM_API BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
+// The outer rectangle, in screen coordinates.
+VELL_PLATFORM_API BOOL GetWindowRect(HWND window, RECT* rect);
+// (0, 0, client width, client height)
+VELL_PLATFORM_API BOOL GetClientRect(HWND window, RECT* rect);
+VELL_PLATFORM_API BOOL ClientToScreen(HWND window, POINT* point);
+VELL_PLATFORM_API BOOL ScreenToClient(HWND window, POINT* point);
+// Answers whether it was disabled before
+VELL_PLATFORM_API BOOL EnableWindow(HWND window, BOOL enable);
+VELL_PLATFORM_API BOOL IsWindowEnabled(HWND window);
+VELL_PLATFORM_API HWND SetFocus(HWND window);  // previous focus window
+VELL_PLATFORM_API HWND GetFocus();
+VELL_PLATFORM_API HWND GetActiveWindow();
+VELL_PLATFORM_API HWND SetActiveWindow(HWND window);
+VELL_PLATFORM_API HWND SetCapture(HWND window);  // all mouse messages go to `window` until released
+VELL_PLATFORM_API BOOL ReleaseCapture();
+VELL_PLATFORM_API HWND GetCapture();
+VELL_PLATFORM_API BOOL GetCursorPos(POINT* point);  // screen coordinates of the pointer
+VELL_PLATFORM_API BOOL SetCursorPos(int x, int y);
+VELL_PLATFORM_API HWND WindowFromPoint(POINT screen);
 
 // Of this layer: the program needs no display, it draws only into bitmaps and files.
 // Called before the first window or device context, the layer then works off-screen
 // whatever the session offers.
-void RunWithoutDisplay();
+VELL_PLATFORM_API void RunWithoutDisplay();
 
 // Queue. One GUI thread owns the windows and the queue. PostMessage is safe from any
 // thread: from other threads it fills a fixed-size queue without allocating and wakes
 // the GUI thread (FALSE when that queue is full). SendMessage calls the procedure at once
 // and works only on the GUI thread (0 elsewhere).
-BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+VELL_PLATFORM_API BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Of this layer: from now on a newer post of `message` to a window replaces the one still
 // waiting for it (when wParam and lParam fit 32 bits each), so a reader that falls behind
 // sees only the latest value. Call it before any thread posts the message; FALSE when
 // eight messages already are.
-BOOL KeepOnlyLatestPost(UINT message);
-LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void PostQuitMessage(int exitCode);
+VELL_PLATFORM_API BOOL KeepOnlyLatestPost(UINT message);
+VELL_PLATFORM_API LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+VELL_PLATFORM_API void PostQuitMessage(int exitCode);
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 // Posted and input messages first, in order; then WM_PAINT for invalid windows, then due
 // WM_TIMER. With nothing waiting it waits a few milliseconds for an event, then answers
 // FALSE, so a polling loop does not spin a core.
-BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
+VELL_PLATFORM_API BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
 // Waits for a message; FALSE for WM_QUIT, -1 for a bad record.
-BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);
-BOOL TranslateMessage(const MSG* msg);    // WM_KEYDOWN makes the next message a WM_CHAR
-LRESULT DispatchMessage(const MSG* msg);  // hwnd 0 is accepted and does nothing
-BOOL WaitMessage();
+VELL_PLATFORM_API BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);
+// WM_KEYDOWN makes the next message a WM_CHAR
+VELL_PLATFORM_API BOOL TranslateMessage(const MSG* msg);
+VELL_PLATFORM_API LRESULT DispatchMessage(const MSG* msg);  // hwnd 0 is accepted and does nothing
+VELL_PLATFORM_API BOOL WaitMessage();
 // Numbers from 0xC000 on, the same for the same name (compared without regard to case)
 // in every module and, barring a collision of names, every process.
-UINT RegisterWindowMessage(LPCSTR name);
-DWORD GetMessageTime();
+VELL_PLATFORM_API UINT RegisterWindowMessage(LPCSTR name);
+VELL_PLATFORM_API DWORD GetMessageTime();
 
 // Window timers: WM_TIMER through the queue, never re-entrant, coalesced when late.
-UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
-BOOL KillTimer(HWND window, UINT id);
+VELL_PLATFORM_API UINT SetTimer(HWND window, UINT id, UINT milliseconds, TIMERPROC proc);
+VELL_PLATFORM_API BOOL KillTimer(HWND window, UINT id);
 
 // Painting requests (the drawing itself is in gdi.h).
-BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);  // null rect = whole client
-BOOL ValidateRect(HWND window, const RECT* rect);
-BOOL UpdateWindow(HWND window);  // sends WM_PAINT now when something is invalid
-BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+// null rect = whole client
+VELL_PLATFORM_API BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+VELL_PLATFORM_API BOOL ValidateRect(HWND window, const RECT* rect);
+VELL_PLATFORM_API BOOL UpdateWindow(HWND window);  // sends WM_PAINT now when something is invalid
+VELL_PLATFORM_API BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
 
 // Beeps: recorded for tests, a short system beep otherwise.
-BOOL MessageBeep(UINT type);
+VELL_PLATFORM_API BOOL MessageBeep(UINT type);
 
 // System metrics, from the running window system where it has them.
 constexpr int SM_CXSCREEN = 0;
@@ -396,7 +408,7 @@ constexpr int SM_CXCURSOR = 13;
 constexpr int SM_CYCURSOR = 14;
 constexpr int SM_CXMENUCHECK = 71;
 constexpr int SM_CYMENUCHECK = 72;
-int GetSystemMetrics(int index);
+VELL_PLATFORM_API int GetSystemMetrics(int index);
 
 // System colours; a class background of index + 1 paints with the colour.
 constexpr int COLOR_SCROLLBAR = 0;
@@ -413,7 +425,7 @@ constexpr int COLOR_BTNSHADOW = 16;
 constexpr int COLOR_GRAYTEXT = 17;
 constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_BTNHIGHLIGHT = 20;
-DWORD GetSysColor(int index);  // a COLORREF
+VELL_PLATFORM_API DWORD GetSysColor(int index);  // a COLORREF
 
 // Cursors and icons. System ones come with instance 0 and these names.
 inline LPCSTR IDC_ARROW = MAKEINTRESOURCE(32512);
@@ -422,12 +434,13 @@ inline LPCSTR IDC_WAIT = MAKEINTRESOURCE(32514);
 inline LPCSTR IDC_CROSS = MAKEINTRESOURCE(32515);
 inline LPCSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
 inline LPCSTR IDI_EXCLAMATION = MAKEINTRESOURCE(32515);
-HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);  // 0 when there is no such resource
-HICON LoadIcon(HINSTANCE instance, LPCSTR name);
+// 0 when there is no such resource
+VELL_PLATFORM_API HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
+VELL_PLATFORM_API HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 // The shape stays until the next mouse move over a window, which takes its class cursor.
-HCURSOR SetCursor(HCURSOR cursor);
-BOOL DestroyCursor(HCURSOR cursor);
-BOOL DestroyIcon(HICON icon);
+VELL_PLATFORM_API HCURSOR SetCursor(HCURSOR cursor);
+VELL_PLATFORM_API BOOL DestroyCursor(HCURSOR cursor);
+VELL_PLATFORM_API BOOL DestroyIcon(HICON icon);
 
 // Virtual keys (wParam of WM_KEYDOWN).
 constexpr UINT VK_CANCEL = 0x03;
@@ -458,7 +471,7 @@ constexpr UINT VK_OEM_MINUS = 0xBD;
 constexpr UINT VK_OEM_COMMA = 0xBC;
 constexpr UINT VK_OEM_PERIOD = 0xBE;
 // State of a key while a message is handled (high bit set while down).
-short GetKeyState(int virtualKey);
+VELL_PLATFORM_API short GetKeyState(int virtualKey);
 
 // Menus. A menu resource is a table of items: a MF_POPUP item opens a popup whose items
 // follow up to an item with MF_END; an item with MF_END closes the table's top level.
@@ -483,27 +496,30 @@ struct MenuTemplateItem {
     UINT id;
     LPCSTR text;
 };
-HMENU LoadMenu(HINSTANCE instance, LPCSTR name);  // a fresh copy each call; 0 when absent
-HMENU LoadMenuIndirect(const MenuTemplateItem* items);
-HMENU CreateMenu();
-HMENU CreatePopupMenu();
-BOOL DestroyMenu(HMENU menu);  // with its popups
-BOOL AppendMenu(HMENU menu, UINT flags, std::uintptr_t idOrPopup, LPCSTR text);
-BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
-BOOL SetMenu(HWND window, HMENU menu);  // the old menu is not destroyed
-HMENU GetMenu(HWND window);
-HMENU GetSubMenu(HMENU menu, int position);            // 0 when that item is no popup
-int GetMenuItemCount(HMENU menu);                      // -1 for a bad handle
-UINT GetMenuItemID(HMENU menu, int position);          // 0xFFFFFFFF for a popup or bad position
-UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // 0xFFFFFFFF when absent
-int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+// A fresh copy each call; 0 when absent
+VELL_PLATFORM_API HMENU LoadMenu(HINSTANCE instance, LPCSTR name);
+VELL_PLATFORM_API HMENU LoadMenuIndirect(const MenuTemplateItem* items);
+VELL_PLATFORM_API HMENU CreateMenu();
+VELL_PLATFORM_API HMENU CreatePopupMenu();
+VELL_PLATFORM_API BOOL DestroyMenu(HMENU menu);  // with its popups
+VELL_PLATFORM_API BOOL AppendMenu(HMENU menu, UINT flags, std::uintptr_t idOrPopup, LPCSTR text);
+VELL_PLATFORM_API BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+VELL_PLATFORM_API BOOL SetMenu(HWND window, HMENU menu);  // the old menu is not destroyed
+VELL_PLATFORM_API HMENU GetMenu(HWND window);
+VELL_PLATFORM_API HMENU GetSubMenu(HMENU menu, int position);  // 0 when that item is no popup
+VELL_PLATFORM_API int GetMenuItemCount(HMENU menu);            // -1 for a bad handle
+// 0xFFFFFFFF for a popup or bad position
+VELL_PLATFORM_API UINT GetMenuItemID(HMENU menu, int position);
+VELL_PLATFORM_API UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // 0xFFFFFFFF when absent
+VELL_PLATFORM_API int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 // Answer the previous state, or -1 when the item is not found.
-int EnableMenuItem(HMENU menu, UINT item, UINT flags);
-int CheckMenuItem(HMENU menu, UINT item, UINT flags);
+VELL_PLATFORM_API int EnableMenuItem(HMENU menu, UINT item, UINT flags);
+VELL_PLATFORM_API int CheckMenuItem(HMENU menu, UINT item, UINT flags);
 // One bitmap for both states shows it always in the check column.
-BOOL SetMenuItemBitmaps(HMENU menu, UINT item, UINT flags, HBITMAP unchecked, HBITMAP checked);
-BOOL DrawMenuBar(HWND window);
-LONG GetMenuCheckMarkDimensions();  // width low word, height high word
+VELL_PLATFORM_API BOOL SetMenuItemBitmaps(HMENU menu, UINT item, UINT flags, HBITMAP unchecked,
+                                          HBITMAP checked);
+VELL_PLATFORM_API BOOL DrawMenuBar(HWND window);
+VELL_PLATFORM_API LONG GetMenuCheckMarkDimensions();  // width low word, height high word
 
 // Accelerators. Entries with FVIRTKEY match WM_KEYDOWN of that virtual key with the given
 // Ctrl/Shift/Alt state; others match the character of WM_CHAR, whatever key made it.
@@ -517,18 +533,19 @@ struct ACCEL {
     WORD key;
     WORD cmd;
 };
-HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);  // 0 when absent
-HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
-BOOL DestroyAcceleratorTable(HACCEL table);
+VELL_PLATFORM_API HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name);  // 0 when absent
+VELL_PLATFORM_API HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
+VELL_PLATFORM_API BOOL DestroyAcceleratorTable(HACCEL table);
 // On a match sends WM_COMMAND(cmd, lParam high word 1) to `window` and answers TRUE;
 // nothing is sent when a menu item with that id on the window's menu is greyed.
-int TranslateAccelerator(HWND window, HACCEL table, MSG* msg);
+VELL_PLATFORM_API int TranslateAccelerator(HWND window, HACCEL table, MSG* msg);
 
 // MDI.
-LRESULT DefFrameProc(HWND frame, HWND client, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT DefMDIChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
+VELL_PLATFORM_API LRESULT DefFrameProc(HWND frame, HWND client, UINT message, WPARAM wParam,
+                                       LPARAM lParam);
+VELL_PLATFORM_API LRESULT DefMDIChildProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
 // Ctrl+F4 closes the active child, Ctrl+F6 activates the next one.
-BOOL TranslateMDISysAccel(HWND client, MSG* msg);
+VELL_PLATFORM_API BOOL TranslateMDISysAccel(HWND client, MSG* msg);
 constexpr UINT MDI_FIRST_CHILD_ID = 65000;
 
 // ---- Dialogs, controls and the clipboard -------------------------------------------
@@ -569,33 +586,38 @@ constexpr int DWL_MSGRESULT = 0;
 
 // Modal: disables the owner, runs its own loop until EndDialog and answers its result;
 // -1 when the template or the window cannot be made.
-std::intptr_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
-                             LPARAM param);
-std::intptr_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc);
+VELL_PLATFORM_API std::intptr_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent,
+                                               DLGPROC proc, LPARAM param);
+VELL_PLATFORM_API std::intptr_t DialogBox(HINSTANCE instance, LPCSTR templateName, HWND parent,
+                                          DLGPROC proc);
 // Modeless: answers the dialog window (shown when the template has WS_VISIBLE), or 0.
-HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
-                       LPARAM param);
-HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc);
-BOOL EndDialog(HWND dialog, std::intptr_t result);
+VELL_PLATFORM_API HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND parent,
+                                         DLGPROC proc, LPARAM param);
+VELL_PLATFORM_API HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND parent,
+                                    DLGPROC proc);
+VELL_PLATFORM_API BOOL EndDialog(HWND dialog, std::intptr_t result);
 // The dialog keyboard interface for a message meant for `dialog` or one of its items: Tab
 // and Shift+Tab move the focus, arrows move it within a group of items that take no
 // arrows, Alt+letter (or the letter on a button) acts on the item marked "&letter",
 // Enter presses the focused push button or the default one, Escape sends WM_COMMAND
 // IDCANCEL. Answers whether the message was used.
-BOOL IsDialogMessage(HWND dialog, MSG* msg);
-LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
-UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);  // copied, at most size - 1
-std::string GetDlgItemString(HWND dialog, int id);
-BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
-UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
-BOOL CheckDlgButton(HWND dialog, int id, UINT check);
-UINT IsDlgButtonChecked(HWND dialog, int id);
-BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
-BOOL MapDialogRect(HWND dialog, RECT* rect);  // dialog units to pixels
-LONG GetDialogBaseUnits();  // x in the low word, y in the high word, of the system font
+VELL_PLATFORM_API BOOL IsDialogMessage(HWND dialog, MSG* msg);
+VELL_PLATFORM_API LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+VELL_PLATFORM_API LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam,
+                                             LPARAM lParam);
+VELL_PLATFORM_API BOOL SetDlgItemText(HWND dialog, int id, LPCSTR text);
+// Answers the bytes copied, at most size - 1.
+VELL_PLATFORM_API UINT GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
+VELL_PLATFORM_API std::string GetDlgItemString(HWND dialog, int id);
+VELL_PLATFORM_API BOOL SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned);
+VELL_PLATFORM_API UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned);
+VELL_PLATFORM_API BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+VELL_PLATFORM_API UINT IsDlgButtonChecked(HWND dialog, int id);
+VELL_PLATFORM_API BOOL CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
+VELL_PLATFORM_API HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+VELL_PLATFORM_API BOOL MapDialogRect(HWND dialog, RECT* rect);  // dialog units to pixels
+// The system font's base units: x in the low word, y in the high word.
+VELL_PLATFORM_API LONG GetDialogBaseUnits();
 
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
@@ -817,11 +839,12 @@ constexpr UINT SB_BOTTOM = 7;
 constexpr UINT SB_RIGHT = 7;
 constexpr UINT SB_ENDSCROLL = 8;
 // No WM_*SCROLL results from these; a position outside the range is clamped.
-int SetScrollPos(HWND window, int bar, int position, BOOL redraw);  // the previous position
-int GetScrollPos(HWND window, int bar);
-BOOL SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw);
-BOOL GetScrollRange(HWND window, int bar, int* minimum, int* maximum);
-BOOL ShowScrollBar(HWND window, int bar, BOOL show);
+// the previous position
+VELL_PLATFORM_API int SetScrollPos(HWND window, int bar, int position, BOOL redraw);
+VELL_PLATFORM_API int GetScrollPos(HWND window, int bar);
+VELL_PLATFORM_API BOOL SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw);
+VELL_PLATFORM_API BOOL GetScrollRange(HWND window, int bar, int* minimum, int* maximum);
+VELL_PLATFORM_API BOOL ShowScrollBar(HWND window, int bar, BOOL show);
 
 // Clipboard. Formats: the standard ones below, and registered names (the same number
 // for the same name in every process), exchanged with other programs as MIME types.
@@ -834,17 +857,20 @@ constexpr UINT WM_DESTROYCLIPBOARD = 0x0307;
 constexpr UINT WM_DRAWCLIPBOARD = 0x0308;
 constexpr UINT WM_CHANGECBCHAIN = 0x030D;  // wParam the leaving window, lParam its next
 // Only one window of the process has the clipboard open at a time.
-BOOL OpenClipboard(HWND window);
-BOOL CloseClipboard();
-BOOL EmptyClipboard();  // the opener becomes the owner; the old owner gets WM_DESTROYCLIPBOARD
+VELL_PLATFORM_API BOOL OpenClipboard(HWND window);
+VELL_PLATFORM_API BOOL CloseClipboard();
+// The opener becomes the owner; the old owner gets WM_DESTROYCLIPBOARD
+VELL_PLATFORM_API BOOL EmptyClipboard();
 // The clipboard owns `data` afterwards: a global memory block, or a bitmap for CF_BITMAP.
 // Data 0 promises the format: the owner gets WM_RENDERFORMAT when it is asked for.
-HANDLE SetClipboardData(UINT format, HANDLE data);
-HANDLE GetClipboardData(UINT format);  // the clipboard keeps it; 0 when not offered
-BOOL IsClipboardFormatAvailable(UINT format);
-UINT RegisterClipboardFormat(LPCSTR name);  // 0xC000..0xFFFF; 0 for an empty name
-int GetClipboardFormatName(UINT format, LPSTR buffer, int size);
-HWND GetClipboardOwner();
-HWND SetClipboardViewer(HWND window);  // answers the next viewer; the window gets WM_DRAWCLIPBOARD
-BOOL ChangeClipboardChain(HWND window, HWND next);
-HWND GetClipboardViewer();
+VELL_PLATFORM_API HANDLE SetClipboardData(UINT format, HANDLE data);
+// The clipboard keeps it; 0 when not offered
+VELL_PLATFORM_API HANDLE GetClipboardData(UINT format);
+VELL_PLATFORM_API BOOL IsClipboardFormatAvailable(UINT format);
+VELL_PLATFORM_API UINT RegisterClipboardFormat(LPCSTR name);  // 0xC000..0xFFFF; 0 for an empty name
+VELL_PLATFORM_API int GetClipboardFormatName(UINT format, LPSTR buffer, int size);
+VELL_PLATFORM_API HWND GetClipboardOwner();
+// Answers the next viewer; the window gets WM_DRAWCLIPBOARD
+VELL_PLATFORM_API HWND SetClipboardViewer(HWND window);
+VELL_PLATFORM_API BOOL ChangeClipboardChain(HWND window, HWND next);
+VELL_PLATFORM_API HWND GetClipboardViewer();

@@ -47,13 +47,12 @@ WindowRecord* FindWindowRecord(HWND window) {
     return w && !w->gone ? w : nullptr;
 }
 
-void RegisterSystemClass(const char* name, WNDPROC proc,
-                         std::function<QWidget*(HWND, QWidget*)> factory, UINT style,
+void RegisterSystemClass(const char* name, WNDPROC proc, WidgetFactory factory, UINT style,
                          int windowExtra, HBRUSH background) {
     auto c = std::make_unique<WindowClass>();
     c->name = name;
     c->system = true;
-    c->factory = std::move(factory);
+    c->factory = factory;
     c->wc.style = style;
     c->wc.lpfnWndProc = proc;
     c->wc.cbWndExtra = windowExtra;

@@ -41,11 +41,14 @@ class QApplication;
 
 namespace vell::platform {
 
+// Makes the Qt widget of a new window of a system class (the parent's widget given).
+using WidgetFactory = QWidget* (*)(HWND window, QWidget* parentWidget);
+
 struct WindowClass {
     std::string name;  // as registered; looked up without regard to case
     WNDCLASS wc{};
     bool system = false;
-    std::function<QWidget*(HWND window, QWidget* parentWidget)> factory;  // system classes
+    WidgetFactory factory = nullptr;  // system classes
 };
 
 // What an area of the layer keeps for one window (a button's check, a dialog's default
@@ -129,8 +132,7 @@ QImage* BackingImage(HWND window);
 void MarkDirty(HWND window, const QRect& deviceRect);
 
 // System classes.
-void RegisterSystemClass(const char* name, WNDPROC proc,
-                         std::function<QWidget*(HWND, QWidget*)> factory, UINT style = 0,
+void RegisterSystemClass(const char* name, WNDPROC proc, WidgetFactory factory, UINT style = 0,
                          int windowExtra = 0, HBRUSH background = 0);
 WindowClass* FindClass(LPCSTR name);  // program classes first, then system classes
 struct SystemClassRegistrar {
