@@ -96,7 +96,7 @@ VELL_PLATFORM_API void PressDlgKey(HWND dialog, UINT virtualKey, bool alt = fals
 // Saves (platform/file_save.h) try these names, in order, for their temporary files
 // before unpredictable ones, so that a test can plant something at every name a save
 // will try.
-void SetFileSaveTemporaryNames(std::vector<std::string> names);
+VELL_PLATFORM_API void SetFileSaveTemporaryNames(std::vector<std::string> names);
 
 // Drops files on `window` as a file manager would; answers the window that accepted
 // them (the nearest accepting ancestor), or 0 when none did.
