@@ -69,8 +69,8 @@ struct PrintDialogAnswer {
     bool landscape = false;
 };
 using PrintDialogHook = std::function<std::optional<PrintDialogAnswer>(const PrintDialogCall&)>;
-void SetPrintDialogHook(PrintDialogHook hook);  // empty: the real dialog
-const std::vector<PrintDialogCall>& PrintDialogCalls();
+VELL_PLATFORM_API void SetPrintDialogHook(PrintDialogHook hook);  // empty: the real dialog
+VELL_PLATFORM_API const std::vector<PrintDialogCall>& PrintDialogCalls();
 
 // Where ShellExecute looks first for a program named without a path (normally the running
 // program's own directory, so a test binary would find the real programs built beside it).

@@ -12,7 +12,7 @@ done
 inside=$(grep -E 'vell::platform::|\bQ[A-Z][A-Za-z]+|RtMidi|fluid_' <<<"$symbols" || true)
 # Standard library instances, by their mangled names (std:: or __gnu_cxx:: names,
 # their typeinfo and vtables, and statics inside their functions).
-inside+=$(grep -E '^_Z(N|NK|Z|ZN|T[ISV]N)?(St|9__gnu_cxx)' <<<"$mangled" | c++filt || true)
+inside+=$(grep -E '^_Z(N|NK|Z|ZN|T[ISV]N?)?(St|9__gnu_cxx)' <<<"$mangled" | c++filt || true)
 if [[ -n $inside ]]; then
     echo "exported from the layer's insides:"
     echo "$inside" | head -20
