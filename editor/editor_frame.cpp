@@ -262,7 +262,8 @@ void EditorFrame::OpenByName(const std::string& name) {
         ShowLoadFailure(this);
         return;
     }
-    OpenView(score, name, name);
+    StaffView* view = OpenView(score, name, name);
+    ShowNotationWarning(view ? static_cast<const WindowObject*>(view) : this, ReadWarningSummary());
 }
 
 void EditorFrame::ImportMidiCommand() {
@@ -285,7 +286,10 @@ bool EditorFrame::ImportMidi(const std::string& name) {
         if (!ImportMidiFailureMessage().empty()) ShowLoadFailure(this);
         return false;
     }
-    return OpenView(score, title, std::string()) != nullptr;
+    StaffView* view = OpenView(score, title, std::string());
+    if (!view) return false;
+    ShowNotationWarning(view, ImportMidiWarning());
+    return true;
 }
 
 bool EditorFrame::CloseAllViews() {

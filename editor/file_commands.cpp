@@ -133,6 +133,7 @@ bool ExportViewMidi(StaffView& view) {
         ShowMessage(&view, ExportMidiFailureMessage().c_str(), "Error", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    ShowNotationWarning(&view, ExportMidiWarning());
     return true;
 }
 
@@ -217,6 +218,11 @@ void ShowPrintFailure(const StaffView& view) {
 
 void ShowLoadFailure(const WindowObject* owner) {
     ShowMessage(owner, "File failed to load", "bugger", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void ShowNotationWarning(const WindowObject* owner, const std::string& warning) {
+    if (!warning.empty())
+        ShowMessage(owner, warning.c_str(), "Warning", MB_OK | MB_ICONINFORMATION);
 }
 
 bool RunViewFileCommand(StaffView& view, WORD command) {

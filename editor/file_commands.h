@@ -59,5 +59,7 @@ std::string AskFileName(winlib::WindowObject* owner, bool save, const char* filt
 
 // "File failed to load" / "bugger".
 void ShowLoadFailure(const winlib::WindowObject* owner);
+// What a read, an import or an export had to leave out or cut; nothing when `warning` is empty.
+void ShowNotationWarning(const winlib::WindowObject* owner, const std::string& warning);
 
 }  // namespace vell::editor

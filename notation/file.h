@@ -28,6 +28,8 @@ const std::string& ReadErrorSummary();
 
 // What the reader gave besides the score: one line for each string line it cut.
 const std::string& ReadWarnings();
+// The same told once, for a message box; empty when nothing was cut.
+std::string ReadWarningSummary();
 
 // The text a stave name or text string is saved as: control characters other than tab
 // would break the line structure of the file.

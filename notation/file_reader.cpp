@@ -2,6 +2,7 @@
 // report of every step that failed.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdarg>
@@ -660,6 +661,15 @@ const std::string& ReadErrorSummary() {
 
 const std::string& ReadWarnings() {
     return readWarnings;
+}
+
+std::string ReadWarningSummary() {
+    const long cut = std::count(readWarnings.begin(), readWarnings.end(), '\n');
+    if (cut == 0) return std::string();
+    char line[160];
+    std::snprintf(line, sizeof line, "%ld %s longer than %zu characters %s cut to that length.",
+                  cut, cut == 1 ? "text" : "texts", MAX_STRING, cut == 1 ? "was" : "were");
+    return line;
 }
 
 }  // namespace vell::notation

@@ -4,6 +4,7 @@
 #include "editor/file_commands.h"
 #include "editor/settings.h"
 #include "notation/file.h"
+#include "notation/midi_export.h"
 #include "notation/midi_import.h"
 #include "platform/shell.h"
 #include "tests/editor/frame_fixture.h"
@@ -430,5 +431,52 @@ TEST_F(FrameTest, ANameAtTheLengthLimitSavesAndBacksUp) {
     ASSERT_TRUE(SaveViewToName(*view, name));
     EXPECT_TRUE(StartsWith(ReadFile(name), "#!Vellumtide"));
     EXPECT_TRUE(Exists(root + "/" + std::string(251, 'n') + ".bak"));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// What the notation code cut or left out is told once, after the file is open or written.
+TEST_F(FrameTest, CutTextsAndLeftOutSignaturesAreToldOnceInAWarning) {
+    Start();
+    const std::string longName(600, 'n');
+    WriteFile(root + "/long.vlm",
+              "#!Vellumtide\n#\n#  Musical Notation File\n#\n\nStaves 1\nName " + longName +
+                  "\nItems 0\n\nEnd\n");
+    vell::testing::ScriptMessageBoxes({});
+    frame->OpenByName(root + "/long.vlm");
+    ASSERT_EQ(Views().size(), 1u);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "1 text longer than 498 characters was cut to that length.");
+    EXPECT_EQ(Boxes()[0].caption, "Warning");
+    EXPECT_EQ(Views()[0]->score->staveNames[0], std::string(498, 'n'));
+
+    // A name the model holds whole goes to the MIDI file whole; the import cuts it.
+    StaffView* view = NewScore(1);
+    SetStaveName(view->score, 0, std::string(1000, 'x').c_str());
+    ASSERT_TRUE(ExportScoreToMidi(view->score, (root + "/long.mid").c_str(), nullptr));
+    onDialog = AnswerQuantizeWithOk;
+    vell::testing::ScriptMessageBoxes({});
+    ASSERT_TRUE(frame->ImportMidi(root + "/long.mid"));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text,
+              "Names and texts longer than 498 characters were cut to that length.");
+    EXPECT_EQ(Boxes()[0].caption, "Warning");
+
+    // Export MIDI of a signature the file's byte cannot hold.
+    LIST_Nconc(view->score->staves[0], NewItemNode(new TimeSignature(300, 4)));
+    fileAnswers.push_back(root + "/wide.mid");
+    vell::testing::ScriptMessageBoxes({});
+    ASSERT_TRUE(ExportViewMidi(*view));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(
+        Boxes()[0].text,
+        "Time signatures whose numerator is not from 1 to 255 were left out of the MIDI file.");
+
+    // A clean open says nothing.
+    vell::testing::ScriptMessageBoxes({});
+    frame->OpenByName(root + "/long.vlm");
+    ASSERT_EQ(Boxes().size(), 1u);
+    ASSERT_TRUE(SaveViewToName(*ActiveView(), root + "/short.vlm"));
+    vell::testing::ScriptMessageBoxes({});
+    frame->OpenByName(root + "/short.vlm");
     EXPECT_TRUE(Boxes().empty());
 }
