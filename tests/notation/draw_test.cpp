@@ -452,11 +452,14 @@ TEST_F(Drawing, OtherItemsDrawAtTheirPlaces) {
 
     device.Clear();
     Rest rest(4, true);
-    EXPECT_EQ(rest.Draw(&device, 10, TOP, 0, 0, nullptr), RECORDED_REST_WIDTH + 4);
+    const int restWidth = PictureSize(2019).first;
+    ASSERT_GT(restWidth, 0) << "the crotchet rest's picture";
+    EXPECT_EQ(rest.Draw(&device, 10, TOP, 0, 0, nullptr), restWidth + 4);
     ASSERT_EQ(device.BlitsOf(2019).size(), 1u);
+    EXPECT_EQ(device.BlitsOf(2019)[0].width, restWidth);
     EXPECT_EQ(device.BlitsOf(2019)[0].height, 37);
     ASSERT_EQ(device.BlitsOf(DOT_BITMAP).size(), 1u);
-    EXPECT_EQ(device.BlitsOf(DOT_BITMAP)[0].x, 10 + RECORDED_REST_WIDTH);
+    EXPECT_EQ(device.BlitsOf(DOT_BITMAP)[0].x, 10 + restWidth);
 
     struct TextCase {
         int position, style, y;

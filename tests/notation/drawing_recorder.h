@@ -1,12 +1,16 @@
 // A fake of the drawing primitives that records every call. Bitmap handles are their
-// resource ids, so a recorded blit names the picture it drew.
+// resource ids, so a recorded blit names the picture it drew; its widths are those of the
+// program's own pictures.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "notation/drawing.h"
 #include "notation/tables.h"
+#include "tests/notation/png_size.h"
 
 using namespace vell::notation;
 
@@ -21,7 +25,19 @@ struct RecordedText {
     std::string text;
 };
 
-constexpr int RECORDED_REST_WIDTH = 10;
+// Width and height of the notation picture with this resource id, as the program embeds
+// it; 0 x 0 for an id that has none.
+inline std::pair<int, int> PictureSize(int resourceId) {
+    static std::map<int, std::pair<int, int>> known;
+    auto found = known.find(resourceId);
+    if (found == known.end())
+        found = known
+                    .emplace(resourceId,
+                             PngSize(std::string(VELL_TEST_DATA) + "/../../score_drawing/bitmaps/" +
+                                     std::to_string(resourceId) + ".png"))
+                    .first;
+    return found->second;
+}
 
 class DrawingRecorder : public DrawingPrimitives {
 public:
@@ -47,7 +63,7 @@ public:
     // Fixed metrics: 8 pixels a character, ascent 18.
     int TextAscent(int) override { return 18; }
     int TextExtent(int, const char*, int length) override { return 8 * length; }
-    int BitmapWidth(HANDLE) override { return RECORDED_REST_WIDTH; }
+    int BitmapWidth(HANDLE bitmap) override { return PictureSize(static_cast<int>(bitmap)).first; }
 
     void Clear() {
         lines.clear();

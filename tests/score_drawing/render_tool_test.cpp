@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/notation/notation_fixture.h"
+#include "tests/notation/png_size.h"
 
 using namespace vell::notation;
 
@@ -36,19 +37,6 @@ int RunTool(std::vector<std::string> words, const char* qtPlatform = nullptr) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Width and height from a PNG's header, or 0 x 0 when it is not one.
-std::pair<int, int> PngSize(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
-    static const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 24 || !std::equal(std::begin(signature), std::end(signature), bytes.begin()))
-        return {0, 0};
-    auto word = [&](int at) {
-        return bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
-    };
-    return {word(16), word(20)};
 }
 
 class RenderTest : public ::testing::Test {
