@@ -59,16 +59,9 @@ int Selected(HWND dialog, int id) {
 
 // Shows the shown accidentals of every head and measures them as layout would.
 void ShowOwnAccidentals(Chord* chord) {
-    int widest = 0;
-    for (int v = 0; v < chord->voiceCount; ++v) {
-        Voice& voice = chord->voices[v];
-        voice.shown = voice.accidentals;
-        int bits = 0;
-        for (int bit = 1; bit <= 4; bit <<= 1)
-            if (voice.shown & bit) ++bits;
-        widest = std::max(widest, 7 * bits);
-    }
-    chord->accidentalWidth = static_cast<std::uint32_t>(2 * widest / 3);
+    for (int v = 0; v < chord->voiceCount; ++v)
+        chord->voices[v].shown = chord->voices[v].accidentals;
+    chord->accidentalWidth = ShownAccidentalWidth(*chord);
 }
 
 // Installs a device for measuring while a preview draws.

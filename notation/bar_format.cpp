@@ -1,7 +1,6 @@
 // Formatting: cutting staves into bars, splitting and rejoining at bar lines, and the
 // accidentals each head shows.
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +26,6 @@ void ResetAccidentals(AccidentalState& state, const Key* key) {
 }
 
 void ApplyShownAccidentals(Chord* chord, AccidentalState& state) {
-    std::uint32_t widest = 0;
     for (int i = 0; i < chord->voiceCount; ++i) {
         Voice& voice = chord->voices[i];
         std::int16_t& v = state.steps[StepClass(voice.pitch)];
@@ -50,9 +48,8 @@ void ApplyShownAccidentals(Chord* chord, AccidentalState& state) {
             v = a;
         }
         voice.shown = shown;
-        widest = std::max<std::uint32_t>(widest, 7u * std::popcount(static_cast<unsigned>(shown)));
     }
-    chord->accidentalWidth = widest * 2 / 3;
+    chord->accidentalWidth = ShownAccidentalWidth(*chord);
 }
 
 Voice* CopyVoices(const Chord* chord) {

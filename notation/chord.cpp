@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "notation/items.h"
@@ -48,6 +49,15 @@ Chord::~Chord() {
 void Chord::SetDuration(int type, bool dotted) {
     duration = &DurationInfoFor(type, dotted);
     length = DurationLength(duration->type, duration->dotted);
+}
+
+std::uint32_t ShownAccidentalWidth(const Chord& chord) {
+    int widest = 0;
+    for (int i = 0; i < chord.voiceCount; ++i) {
+        const unsigned shown = static_cast<unsigned>(chord.voices[i].shown & ACCIDENTAL_BITS);
+        widest = std::max(widest, ACCIDENTAL_ADVANCE * std::popcount(shown));
+    }
+    return static_cast<std::uint32_t>(widest);
 }
 
 std::uint32_t Chord::Width() {

@@ -27,34 +27,51 @@ bool HasAdjacentSteps(const Chord& chord, int clefOffset) {
     return false;
 }
 
-void DrawLedgerLines(DrawingPrimitives* device, int headX, int staffTop, int position) {
+// Ledger lines reach past the head on both sides, as far as the neighbours allow: a sign
+// before the head keeps a white column beside it, and a line stops three columns short of
+// the next slot, which the next head's line may enter by two.
+struct LedgerReach {
+    int left;
+    int right;
+};
+
+LedgerReach LedgerReachOf(const Voice& voice, int headX, int slotEnd) {
+    const int room = slotEnd - (headX + HEAD_WIDTH);
+    return LedgerReach{(voice.shown & ACCIDENTAL_BITS) ? 1 : 2, std::clamp(room - 3, 0, 2)};
+}
+
+void DrawLedgerLines(DrawingPrimitives* device, int headX, int staffTop, int position,
+                     LedgerReach reach) {
+    // The platform's lines leave out their end point.
+    const int from = headX - reach.left;
+    const int to = headX + HEAD_WIDTH + reach.right;
     for (int q = -2; q >= position; q -= 2) {
         const int y = staffTop + STAFF_HEIGHT + STAFF_LINE_GAP * (-q / 2);
-        device->Line(LINE_PLAIN, headX - 1, y, headX + 9, y);
+        device->Line(LINE_PLAIN, from, y, to, y);
     }
     for (int q = 10; q <= position; q += 2) {
         const int y = staffTop - STAFF_LINE_GAP * ((q - 8) / 2);
-        device->Line(LINE_PLAIN, headX - 1, y, headX + 9, y);
+        device->Line(LINE_PLAIN, from, y, to, y);
     }
 }
 
 void DrawHead(DrawingPrimitives* device, const Chord& chord, const Voice& voice, int headX,
-              int staffTop, int position) {
+              int staffTop, int position, int slotEnd) {
     const int top = staffTop + HeadTop(position);
     device->Blit(chord.duration->headBitmap, 0, 0, HEAD_WIDTH, HEAD_HEIGHT, headX, top);
     if (chord.Dotted()) device->Blit(DotBitmap(), 0, 0, DOT_WIDTH, DOT_HEIGHT, headX + 9, top);
-    int accidentalX = headX - 7;
+    int accidentalX = headX - ACCIDENTAL_ADVANCE;
     for (int bit = 1; bit <= ACCIDENTAL_NATURAL; bit <<= 1) {
         if (!(voice.shown & bit)) continue;
         DrawAccidental(device, bit, accidentalX, staffTop, position);
-        accidentalX -= 7;
+        accidentalX -= ACCIDENTAL_ADVANCE;
     }
-    DrawLedgerLines(device, headX, staffTop, position);
+    DrawLedgerLines(device, headX, staffTop, position, LedgerReachOf(voice, headX, slotEnd));
 }
 
 // Heads from the stem's far end; a head a step beyond an undisplaced one moves aside.
 void DrawHeads(DrawingPrimitives* device, const Chord& chord, int headX, int staffTop,
-               int clefOffset, bool stemUp) {
+               int clefOffset, bool stemUp, int slotEnd) {
     bool previousDisplaced = false;
     int previous = 0;
     const int n = chord.voiceCount;
@@ -63,7 +80,7 @@ void DrawHeads(DrawingPrimitives* device, const Chord& chord, int headX, int sta
         const int p = voice.pitch + clefOffset;
         const bool displaced = k > 0 && !previousDisplaced && std::abs(p - previous) == 1;
         const int x = displaced ? (stemUp ? headX + 7 : headX - 7) : headX;
-        DrawHead(device, chord, voice, x, staffTop, p);
+        DrawHead(device, chord, voice, x, staffTop, p, slotEnd);
         previousDisplaced = displaced;
         previous = p;
     }
@@ -124,8 +141,8 @@ void DrawAccidental(DrawingPrimitives* device, int bit, int x, int staffTop, int
     device->Blit(AccidentalBitmap(bit), 0, 0, ACCIDENTAL_WIDTH, ACCIDENTAL_HEIGHT, x, y);
 }
 
-std::int32_t Chord::Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset, int,
-                         BeamInfo* beam) {
+std::int32_t Chord::Draw(DrawingPrimitives* device, int x, int staffTop, int clefOffset,
+                         int givenWidth, BeamInfo* beam) {
     this->x = static_cast<std::int16_t>(x);
     int width = static_cast<int>(Width());
     if (voiceCount <= 0) return width;
@@ -152,7 +169,7 @@ std::int32_t Chord::Draw(DrawingPrimitives* device, int x, int staffTop, int cle
         headX += 6;
         width += 6;
     }
-    DrawHeads(device, *this, headX, staffTop, clefOffset, stemUp);
+    DrawHeads(device, *this, headX, staffTop, clefOffset, stemUp, x + givenWidth);
 
     if (hasStem) {
         const int stemX = stemUp ? headX + 7 : headX;

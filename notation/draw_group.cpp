@@ -174,6 +174,53 @@ void DrawBeams(DrawingPrimitives* device, const BeamStem* stems, int count, doub
     }
 }
 
+// The height of a bracket from (lx, ly) to (rx, ry) at x.
+int BracketHeightAt(int lx, int ly, int rx, int ry, int x) {
+    if (rx == lx) return ly;
+    return ly + static_cast<int>(std::lround(double(ry - ly) * (x - lx) / (rx - lx)));
+}
+
+// The row of a chord's heads and signs nearest a bracket beyond them: the top of the
+// highest (bracket above) or the bottom of the lowest (bracket below).
+int NotesEdgeToward(Chord* chord, int staffTop, int clefOffset, bool above) {
+    int edge = above ? INT32_MAX : INT32_MIN;
+    for (int i = 0; i < chord->voiceCount; ++i) {
+        const Voice& voice = chord->voices[i];
+        const int top = staffTop + HeadTop(voice.pitch + clefOffset);
+        int upper = top, lower = top + HEAD_HEIGHT - 1;
+        if (voice.shown & ACCIDENTAL_BITS) {
+            // Drawn 3 rows above the head's top, a flat 2 more.
+            const int signTop = top - 3 - ((voice.shown & ACCIDENTAL_FLAT) ? 2 : 0);
+            upper = std::min(upper, signTop);
+            lower = std::max(lower, signTop + ACCIDENTAL_HEIGHT - 1);
+        }
+        edge = above ? std::min(edge, upper) : std::max(edge, lower);
+    }
+    return edge;
+}
+
+// How much further from the notes a bracket over a beamed group must go so that a white
+// row stays between it, its hooks included, and every chord of the group.
+int BracketShortfall(Group* group, int staffTop, int clefOffset, bool above, int lx, int ly, int rx,
+                     int ry) {
+    int shortfall = 0;
+    group->ForEachMember([&](Item* m) {
+        if (m->Kind() != ItemKind::Chord || static_cast<Chord*>(m)->voiceCount <= 0) return;
+        const int edge = NotesEdgeToward(static_cast<Chord*>(m), staffTop, clefOffset, above);
+        const int from = std::max(lx, static_cast<int>(m->x));
+        const int to = std::min(rx, m->x + static_cast<int>(m->Width()) - 1);
+        for (int x = from; x <= to; ++x) {
+            const int y = BracketHeightAt(lx, ly, rx, ry, x);
+            const bool end = x == lx || x == rx;
+            if (above)
+                shortfall = std::max(shortfall, y + (end ? 3 : 1) - (edge - 2));
+            else
+                shortfall = std::max(shortfall, edge + 2 - (y - (end ? 3 : 0)));
+        }
+    });
+    return shortfall;
+}
+
 // One end of a tuplet bracket.
 int BracketEndWithoutBeam(Item* end, int staffTop, int clefOffset) {
     if (end->Kind() != ItemKind::Chord) return staffTop - 22;
@@ -198,15 +245,23 @@ void DrawTupletBracket(DrawingPrimitives* device, Group* group, int staffTop, in
             (chord->HighestVoice().pitch + chord->LowestVoice().pitch) / 2 + clefOffset;
         const double centre = staffTop + HeadTop(middle) + 4;
         const bool down = group->layout.stemsDown != 0;
-        // Moved further out where it would crowd the staff.
-        auto end = [&](int x) {
-            int y = static_cast<int>(2 * centre - beam.LineAt(staffTop, x));
-            if (down && y > staffTop - 22) y -= 16;
-            if (!down && y < staffTop + 42) y += 16;
-            return y;
-        };
-        ly = end(lx);
-        ry = end(rx);
+        // The bracket runs parallel to the beam, as far from the first chord's middle as
+        // the beam is, so it follows the notes as the beam does.
+        const double left = 2 * centre - beam.LineAt(staffTop, lx);
+        const double right = left + beam.LineAt(staffTop, rx) - beam.LineAt(staffTop, lx);
+        ly = static_cast<int>(left);
+        ry = static_cast<int>(right);
+        // Both ends move out together where either would crowd the staff.
+        const bool crowds =
+            down ? std::max(ly, ry) > staffTop - 22 : std::min(ly, ry) < staffTop + 42;
+        if (crowds) {
+            ly += down ? -16 : 16;
+            ry += down ? -16 : 16;
+        }
+        // Notes beyond the staff may reach it still: it moves on until it clears them.
+        const int shortfall = BracketShortfall(group, staffTop, clefOffset, down, lx, ly, rx, ry);
+        ly += down ? -shortfall : shortfall;
+        ry += down ? -shortfall : shortfall;
         hook = down ? 3 : -3;
     } else {
         ly = BracketEndWithoutBeam(first, staffTop, clefOffset);
@@ -218,11 +273,7 @@ void DrawTupletBracket(DrawingPrimitives* device, Group* group, int staffTop, in
     const int tw = device->TextExtent(TEXT_STYLE_MEDIUM, text, length);
     const int mx = (lx + rx) / 2;
     const int my = (ly + ry) / 2;
-    auto yAt = [&](int x) {
-        return rx == lx
-                   ? ly
-                   : ly + static_cast<int>(std::lround(double(ry - ly) * (x - lx) / (rx - lx)));
-    };
+    auto yAt = [&](int x) { return BracketHeightAt(lx, ly, rx, ry, x); };
     const int gapLeft = mx - tw / 2 - 4;
     const int gapRight = mx + tw / 2 + 4;
     device->Line(LINE_PLAIN, lx, ly, lx, ly + hook);
@@ -241,10 +292,12 @@ std::int32_t SharedUnitWidth(Group* group, int givenWidth, std::uint32_t* shorte
     long long fixed = 0;
     group->ForEachMember([&](Item* m) {
         const std::uint32_t length = m->Length();
-        if (length == 0)
+        if (length == 0) {
             fixed += m->Width();
-        else
+        } else {
             total += length;
+            fixed += AccidentalRoom(m);
+        }
     });
     const std::uint32_t shortest = ShortestMemberLength(group);
     if (shortestOut) *shortestOut = shortest;
@@ -292,7 +345,7 @@ int DrawMembers(Group* group, DrawingPrimitives* device, int x, int staffTop, in
             x += natural;
             return;
         }
-        int slot = SlotWidth(length, unit, shortest);
+        int slot = SlotWidth(length, unit, shortest) + static_cast<int>(AccidentalRoom(m));
         int at = x;
         x += slot;
         if (m->Kind() == ItemKind::Chord) {

@@ -24,6 +24,8 @@ constexpr std::int16_t ACCIDENTAL_SHARP = 1;
 constexpr std::int16_t ACCIDENTAL_FLAT = 2;
 constexpr std::int16_t ACCIDENTAL_NATURAL = 4;
 constexpr std::int16_t ACCIDENTAL_BITS = 7;
+// Pixels each shown sign takes before its head: the sign and the white before the next.
+constexpr int ACCIDENTAL_ADVANCE = 7;
 
 std::uint32_t DurationLength(int type, bool dotted);
 Duration DurationForLength(std::uint32_t length);

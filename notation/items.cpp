@@ -339,6 +339,15 @@ std::uint32_t EndMargin(int style) {
 }
 }  // namespace
 
+std::uint32_t AccidentalRoom(Item* item) {
+    if (!item) return 0;
+    if (item->Kind() == ItemKind::Chord) return static_cast<Chord*>(item)->accidentalWidth;
+    if (item->Kind() != ItemKind::Group || item->Length() == 0) return 0;
+    std::uint32_t room = 0;
+    static_cast<Group*>(item)->ForEachMember([&](Item* m) { room += AccidentalRoom(m); });
+    return room;
+}
+
 std::uint32_t Bar::Width() {
     std::uint32_t total = 0;
     std::uint32_t fixed = 0;
@@ -357,6 +366,7 @@ std::uint32_t Bar::Width() {
             }
             if (length == 0) return;
             total += length;
+            fixed += AccidentalRoom(item);
             Chord* c = item->AsChord();
             if (c->Length() < shortest->Length()) {
                 shortest = c;
@@ -366,8 +376,9 @@ std::uint32_t Bar::Width() {
             }
         });
     }
-    int cw = static_cast<int>(shortest->Width());
-    if (shortest->accidentalWidth == 0) cw += 3;
+    // Accidentals have their room beside the time share, so the shortest note's share is
+    // that of its head and dot, with air.
+    int cw = static_cast<int>(shortest->Width() - shortest->accidentalWidth) + 3;
     if (sameLength < 3) cw -= 3 - sameLength;
     const std::uint32_t per = static_cast<std::uint32_t>(cw + shortest->duration->spacing);
     return fixed + total * per / shortest->Length() + StartMargin(startStyle) +

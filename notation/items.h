@@ -164,6 +164,14 @@ public:
     ~Chord() override;
 };
 
+// The room the chord's shown accidentals take before its heads: the signs of the head that
+// shows most of them, side by side.
+std::uint32_t ShownAccidentalWidth(const Chord& chord);
+// Pixels a timed item keeps for accidentals on top of its share of a width by time: a
+// chord's accidental width, a group's the sum of its members'. Grace notes take their
+// natural widths whole, so a Grace group keeps none.
+std::uint32_t AccidentalRoom(Item* item);
+
 class Rest : public TimedItem {
 public:
     std::uint32_t length;

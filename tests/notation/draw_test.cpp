@@ -223,24 +223,61 @@ TEST_F(Drawing, MiddleCrotchetOfABeamTurnsItsStemDownAndShiftsItsSecond) {
     EXPECT_TRUE(device.HasLine(headX, upperTop + 4, headX, TOP + HeadTop(3) + 28));
 }
 
-TEST_F(Drawing, LedgerLinesRunFromTheStaffToTheHead) {
-    Chord low(new Voice[1]{V(-4)}, 1, 0, 4, false);
-    low.Draw(&device, 100, TOP, 0, 20, nullptr);
-    EXPECT_TRUE(device.HasLine(99, TOP + 45, 109, TOP + 45));
-    EXPECT_TRUE(device.HasLine(99, TOP + 54, 109, TOP + 54));
-    EXPECT_FALSE(device.HasLine(99, TOP + 63, 109, TOP + 63));
+TEST_F(Drawing, LedgerLinesRunFromTheStaffToTheHeadAndPastItsSides) {
+    struct Case {
+        const char* name;
+        int pitch;
+        std::int16_t shown;
+        int slot;
+        std::vector<int> ys;  // the lines' heights, from the staff outward
+        int from, to;         // the end point is left out
+    };
+    // Heads at 100, or 107 after a sign's room; ledger lines two pixels past both sides.
+    const Case cases[] = {
+        {"below", -4, 0, 20, {TOP + 45, TOP + 54}, 98, 111},
+        {"above", 12, 0, 20, {TOP - 9, TOP - 18}, 98, 111},
+        {"a sign before the head keeps a white column",
+         -2,
+         ACCIDENTAL_SHARP,
+         30,
+         {TOP + 45},
+         106,
+         118},
+        {"a slot of twelve: nothing past the right side", -2, 0, 12, {TOP + 45}, 98, 109},
+        {"inside the staff: none", 0, 0, 20, {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        device.Clear();
+        Chord chord(new Voice[1]{V(c.pitch, c.shown)}, 1, 0, 4, false);
+        chord.voices[0].shown = c.shown;
+        chord.accidentalWidth = ShownAccidentalWidth(chord);
+        chord.Draw(&device, 100, TOP, 0, c.slot, nullptr);
+        std::vector<RecordedLine> ledgers;
+        for (const RecordedLine& l : device.lines)
+            if (l.y1 == l.y2) ledgers.push_back(l);
+        ASSERT_EQ(ledgers.size(), c.ys.size()) << c.name;
+        for (std::size_t i = 0; i < ledgers.size(); ++i) {
+            EXPECT_EQ(ledgers[i].y1, c.ys[i]) << c.name;
+            EXPECT_EQ(ledgers[i].x1, c.from) << c.name;
+            EXPECT_EQ(ledgers[i].x2, c.to) << c.name;
+        }
+    }
+}
 
-    device.Clear();
-    Chord high(new Voice[1]{V(12)}, 1, 0, 4, false);
-    high.Draw(&device, 100, TOP, 0, 20, nullptr);
-    EXPECT_TRUE(device.HasLine(99, TOP - 9, 109, TOP - 9));
-    EXPECT_TRUE(device.HasLine(99, TOP - 18, 109, TOP - 18));
-    EXPECT_FALSE(device.HasLine(99, TOP - 27, 109, TOP - 27));
-
-    device.Clear();
-    Chord inside(new Voice[1]{V(0)}, 1, 0, 4, false);
-    inside.Draw(&device, 100, TOP, 0, 20, nullptr);
-    EXPECT_FALSE(device.HasLine(99, TOP + 45, 109, TOP + 45));
+TEST_F(Drawing, AccidentalsHaveTheirRoomBesideTheTimeShare) {
+    // Seven pixels a sign, on top of the 96 four crotchets share.
+    Score* score = OneStave(Stave({Note(4), Note(4, 5, ACCIDENTAL_SHARP), Note(4), Note(4)}));
+    Bar* bar = StaveBar(score, 0, 0);
+    Chord* sharp = static_cast<Chord*>(ItemAt(NodeAt(score->staves[0], 1)));
+    EXPECT_EQ(sharp->accidentalWidth, 7u);
+    EXPECT_EQ(sharp->Width(), 16u);
+    EXPECT_EQ(bar->Width(), 105u + 7);
+    bar->Draw(&device, 100, TOP, 0, 112, nullptr);
+    // Contents from 107, 99 wide: 23 a crotchet and 7 more for the sign, each moved 4 right.
+    EXPECT_EQ(HeadXs(), (std::vector<int>{111, 141, 164, 187}));
+    const auto sharps = device.BlitsOf(SHARP_BITMAP);
+    ASSERT_EQ(sharps.size(), 1u);
+    EXPECT_EQ(sharps[0].x, 134);  // where the chord's own room starts
 }
 
 TEST_F(Drawing, AccidentalsDotsFlagsAndMarksSitBesideTheirHead) {

@@ -198,17 +198,18 @@ struct AccidentalCase {
 
 TEST(Accidentals, HeadsShowWhatTheKeyAndTheBarSoFarRequire) {
     const AccidentalCase cases[] = {
-        {"G major F, F sharp, F sharp", 13, {{1, 0, 0}, {1, 1, 0}, {1, 1, 0}}, {4, 1, 0}, 4},
-        {"G major F flat", 13, {{1, 2, 0}}, {6}, 9},
-        {"octaves share a step class", 13, {{8, 0, 0}, {-6, 0, 0}}, {4, 0}, 4},
+        // The first chord's accidental width: 7 pixels for each sign its head shows.
+        {"G major F, F sharp, F sharp", 13, {{1, 0, 0}, {1, 1, 0}, {1, 1, 0}}, {4, 1, 0}, 7},
+        {"G major F flat", 13, {{1, 2, 0}}, {6}, 14},
+        {"octaves share a step class", 13, {{8, 0, 0}, {-6, 0, 0}}, {4, 0}, 7},
         {"C major sharp then natural then plain",
          4,
          {{0, 1, 0}, {0, 4, 0}, {0, 0, 0}},
          {1, 4, 0},
-         4},
-        {"flat key marks B", 11, {{4, 0, 0}, {4, 2, 0}}, {4, 2}, 4},
-        {"pitches far below the staff", 14, {{-32000, 0, 0}, {-32768, 3, 0}}, {4, 7}, 4},
-        {"undefined bits mean nothing", 4, {{2, 0x71, 0}}, {1}, 4},
+         7},
+        {"flat key marks B", 11, {{4, 0, 0}, {4, 2, 0}}, {4, 2}, 7},
+        {"pitches far below the staff", 14, {{-32000, 0, 0}, {-32768, 3, 0}}, {4, 7}, 7},
+        {"undefined bits mean nothing", 4, {{2, 0x71, 0}}, {1}, 7},
     };
     for (const AccidentalCase& c : cases) {
         ListNode* list = Stave({new Key(c.key)});

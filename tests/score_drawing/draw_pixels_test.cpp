@@ -125,27 +125,31 @@ TEST_F(DrawPixels, SecondsStandBesideEachOther) {
     for (int y = 90; y < 105; ++y) EXPECT_TRUE(Ink(picture, 106, y)) << y;
 }
 
-TEST_F(DrawPixels, LedgerLinesBelowAndAbove) {
-    Canvas canvas(200, 260);
+TEST_F(DrawPixels, LedgerLinesReachPastTheHeadOnBothSides) {
+    Canvas canvas(220, 260);
     Chord low(new Voice[1]{{-4, 0, 0}}, 1, 0, 6, false);
     Chord high(new Voice[1]{{12, 0, 0}}, 1, 0, 6, false);
-    low.Draw(canvas.Device(), 50, TOP + 60, 0, 30, nullptr);
-    high.Draw(canvas.Device(), 120, TOP + 60, 0, 30, nullptr);
-    const auto picture = canvas.Read();
+    Chord tight(new Voice[1]{{-2, 0, 0}}, 1, 0, 2, false);
     const int t = TOP + 60;
-    // Ten pixels wide from a pixel left of the head.
+    low.Draw(canvas.Device(), 50, t, 0, 30, nullptr);
+    high.Draw(canvas.Device(), 120, t, 0, 30, nullptr);
+    tight.Draw(canvas.Device(), 170, t, 0, 12, nullptr);
+    const auto picture = canvas.Read();
+    // Two pixels either side of a head nine wide.
     for (int y : {t + 45, t + 54}) {
-        EXPECT_TRUE(Ink(picture, 49, y)) << y;
-        EXPECT_TRUE(Ink(picture, 58, y)) << y;
-        EXPECT_FALSE(Ink(picture, 48, y)) << y;
+        EXPECT_TRUE(Ink(picture, 48, y) && Ink(picture, 60, y)) << y;
+        EXPECT_FALSE(Ink(picture, 47, y) || Ink(picture, 61, y)) << y;
     }
-    EXPECT_FALSE(Ink(picture, 49, t + 63));
+    EXPECT_FALSE(Ink(picture, 50, t + 63));
     for (int y : {t - 9, t - 18}) {
-        EXPECT_TRUE(Ink(picture, 119, y)) << y;
-        EXPECT_TRUE(Ink(picture, 128, y)) << y;
-        EXPECT_FALSE(Ink(picture, 129, y)) << y;
+        EXPECT_TRUE(Ink(picture, 118, y) && Ink(picture, 130, y)) << y;
+        EXPECT_FALSE(Ink(picture, 117, y) || Ink(picture, 131, y)) << y;
     }
-    EXPECT_FALSE(Ink(picture, 119, t - 27));
+    EXPECT_FALSE(Ink(picture, 120, t - 27));
+    // Twelve pixels of room: the line stops at the head's right edge, three columns short
+    // of the next slot, which the next line may enter by two.
+    EXPECT_TRUE(Ink(picture, 168, t + 45) && Ink(picture, 178, t + 45));
+    EXPECT_FALSE(Ink(picture, 167, t + 45) || Ink(picture, 179, t + 45));
 }
 
 TEST_F(DrawPixels, QuaversShareAThreePixelBeam) {

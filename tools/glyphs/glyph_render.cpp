@@ -66,10 +66,15 @@ Mapping MappingFor(const Box& box, const Placement& p) {
             const double top = p.top + (rh - s * h) / 2;
             return Mapping{s, left - s * box.xMin, s, top + s * box.yMax};
         }
-        case Placement::Anchored: {
+        case Placement::Anchored:
+        case Placement::Narrowed: {
             double s = p.scale;
             if (box.yMax > 0) s = std::min(s, (p.originY - p.top) / box.yMax);
             if (box.yMin < 0) s = std::min(s, (p.bottom - p.originY) / -box.yMin);
+            if (p.mode == Placement::Narrowed) {
+                const double a = std::min(s, rw / w);
+                return Mapping{a, p.left + (rw - a * w) / 2 - a * box.xMin, s, p.originY};
+            }
             if (box.xMax > 0) s = std::min(s, (p.right - p.originX) / box.xMax);
             if (box.xMin < 0) s = std::min(s, (p.originX - p.left) / -box.xMin);
             return Mapping{s, p.originX, s, p.originY};

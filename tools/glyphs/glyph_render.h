@@ -23,10 +23,12 @@ struct Picture {
 // Where a glyph goes in a picture, in pixels (y down; fractions allowed).
 struct Placement {
     enum Mode {
-        Stretch,  // the glyph's box fills the rectangle
-        Fit,      // kept in proportion, as large as fits, centred in the rectangle
-        Anchored  // the glyph's origin at (originX, originY), `scale` pixels per em at most,
-                  // shrunk until the glyph fits inside the rectangle
+        Stretch,   // the glyph's box fills the rectangle
+        Fit,       // kept in proportion, as large as fits, centred in the rectangle
+        Anchored,  // the glyph's origin at (originX, originY), `scale` pixels per em at most,
+                   // shrunk until the glyph fits inside the rectangle
+        Narrowed   // heights as Anchored, but a glyph too wide for the rectangle is narrowed
+                   // to its width (not shrunk), and centred in it
     } mode = Fit;
     double left = 0, top = 0, right = 0, bottom = 0;
     double originX = 0, originY = 0;

@@ -50,6 +50,15 @@ Placement OnRow(double originX, double originY, int width, int height, double sc
     return p;
 }
 
+// As OnRow, but narrowed into the columns from `left` to `right` when wider.
+Placement NarrowedOnRow(double left, double right, double originY, int height,
+                        double threshold = 0.5) {
+    Placement p = OnRow(0, originY, 0, height);
+    p.mode = Placement::Narrowed;
+    p.left = left, p.right = right, p.threshold = threshold;
+    return p;
+}
+
 std::vector<NotationGlyph> NotationGlyphs() {
     // Clefs are blitted 8 rows above the staff top, so their lines lie at 8, 17, ... 44.
     return {
@@ -69,9 +78,11 @@ std::vector<NotationGlyph> NotationGlyphs() {
         {2022, 14, 37, {{"rests.1", StretchIn(1, 13.5, 13, 18)}}},
         {2019, 11, 37, {{"rests.2", OnRow(1.5, 18, 11, 37)}}},
         {2023, 10, 37, {{"rests.3", OnRow(0.5, 18, 10, 37)}}},
-        {2024, 13, 37, {{"rests.4", OnRow(1.5, 18, 13, 37)}}},
-        {2020, 15, 37, {{"rests.5", OnRow(2.5, 18, 15, 37)}}},
-        {2021, 14, 37, {{"rests.6", OnRow(2.5, 17, 14, 37)}}},
+        // The short rests fit the least room a bar gives its shortest note, ten pixels when
+        // it is the only one that short: nine columns of ink and a white one.
+        {2024, 10, 37, {{"rests.4", NarrowedOnRow(0, 9, 18, 37)}}},
+        {2020, 10, 37, {{"rests.5", NarrowedOnRow(0, 9, 18, 37)}}},
+        {2021, 10, 37, {{"rests.6", NarrowedOnRow(0, 9, 14, 37, 0.3)}}},
         // Accidentals keep their sixth column white: key signatures step 5 pixels.
         {2048, 6, 14, {{"accidentals.sharp", FitIn(0, 0, 5, 14)}}},
         {2042, 6, 14, {{"accidentals.flat", FitIn(0, 0, 5, 13)}}},
