@@ -97,14 +97,15 @@ TEST_F(PageLayoutTest, SystemsPerPageAndBarsPerSystemFollowTheStavesAndTheBarWid
     };
     // A score's last bar node is the empty bar after its music. A wide bar is a system
     // of its own, shrunk to the page's width; 24 staves are shrunk to the page's height,
-    // where wide bars fit three to a system.
+    // where wide bars (their naturals in B major taking room of their own) fit two to a
+    // system, the empty last bar beside them.
     const Case cases[] = {
         {1, Bars::Narrow, 40, "5", "8 10 10 10 3"},
-        {1, Bars::Wide, 12, "7 | 6", "1 1 1 1 1 1 1 | 1 1 1 1 1 1"},
+        {1, Bars::Wide, 12, "8 | 5", "1 1 1 1 1 1 1 1 | 1 1 1 1 1"},
         {4, Bars::Narrow, 40, "1 | 1 | 1 | 1 | 1", "8 | 10 | 10 | 10 | 3"},
         {4, Bars::Wide, 12, "2 | 2 | 2 | 2 | 2 | 2 | 1", "1 1 | 1 1 | 1 1 | 1 1 | 1 1 | 1 1 | 1"},
         {24, Bars::Narrow, 40, "1", "41"},
-        {24, Bars::Wide, 4, "1 | 1", "3 | 2"},
+        {24, Bars::Wide, 4, "1 | 1", "2 | 3"},
     };
     const PaperSize paper = A4();
     for (const Case& c : cases) {

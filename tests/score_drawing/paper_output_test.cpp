@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kMarginMm = 15;
-constexpr int kBars = 3;  // one system: the first page holds them all
+constexpr int kBars = 2;  // one system: the first page holds them all
 
 bool Ink(DWORD pixel) {
     return GetRValue(pixel) + GetGValue(pixel) + GetBValue(pixel) < 3 * 128;
@@ -228,7 +228,7 @@ TEST_F(PaperOutputTest, AnSvgHasOnePathANotationSymbolAndDrawsAsThePdfPage) {
     }
     FreeNotationBitmaps();
     DestroyScore(score, true);
-    EXPECT_GT(counter.blits, 100);
+    EXPECT_GT(counter.blits, 60);
     EXPECT_EQ(paths, counter.blits);
 
     // Qt's SVG renderer and poppler, both at 96 dpi: the same ink, a pixel or two apart
