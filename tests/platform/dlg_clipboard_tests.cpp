@@ -14,6 +14,7 @@
 
 #include "platform/gdi.h"
 #include "platform/user.h"
+#include "tests/platform/xvfb_child.h"
 
 namespace {
 
@@ -193,21 +194,6 @@ TEST_F(ClipboardTest, TheViewerChainSeesChangesAndRelinksAroundALeavingViewer) {
 
 // ---- another process, through a real X server --------------------------------------------
 
-std::string FindProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = dirs.find(':', start);
-        const std::string dir =
-            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return {};
-}
-
 struct Child {
     pid_t pid = -1;
     int in = -1, out = -1;
@@ -259,27 +245,11 @@ std::string ReadLine(int fd, int timeoutMs) {
 }
 
 TEST(ClipboardBetweenPrograms, ASecondProgramReadsWhatTheFirstPut) {
-    const std::string xvfb = FindProgram("Xvfb");
+    const std::string xvfb = xvfb_child::FindProgram("Xvfb");
     if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
-    Child server;
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    server.pid = fork();
-    ASSERT_GE(server.pid, 0);
-    if (server.pid == 0) {
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, 2);
-        const std::string fd = std::to_string(fds[1]);
-        execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", fd.c_str(), "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    const std::string number = ReadLine(fds[0], 10000);
-    close(fds[0]);
-    if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
-    const std::string display = ":" + number;
+    xvfb_child::Xvfb server;
+    if (!server.Start(xvfb)) GTEST_SKIP() << "Xvfb did not start";
+    const std::string& display = server.display;
     const std::string peer = std::string(VELL_BIN_DIR) + "/dlg_clipboard_peer";
 
     Child put, get;

@@ -102,6 +102,18 @@ open_damaged() {
     xdotool key Return
     window_named '^bugger$'
 }
+# File > Save as... to a name; waits for the file to be written.
+save_as() {
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key a
+    window_named '^Save File as$' >/dev/null
+    sleep 0.5
+    xdotool key ctrl+a type --delay 10 "$1"
+    xdotool key Return
+    for _ in $(seq 50); do [[ -s $1 ]] && break; sleep 0.1; done
+}
+
 box=$(open_damaged)
 sleep 0.3
 "$grab" "$work/load-failed.png" 0 0 700 570 >/dev/null
@@ -136,14 +148,7 @@ done
 sleep 0.3
 
 # The first key after the dialog's Return reaches the frame: File > Save as...
-xdotool key alt+f
-sleep 0.3
-xdotool key a
-save=$(window_named '^Save File as$')
-sleep 0.5
-xdotool key ctrl+a type --delay 10 "$work/three.vlm"
-xdotool key Return
-for _ in $(seq 50); do [[ -s $work/three.vlm ]] && break; sleep 0.1; done
+save_as "$work/three.vlm"
 [[ -s $work/three.vlm ]] || fail "the score was not saved"
 
 # The crotchet tool (fifth from the top), then three clicks into the first bar of the top stave. Without a window
@@ -247,14 +252,7 @@ three=$(ink "$back")
 xdotool key ctrl+y
 redone=$(ink "$three")
 (( redone == four )) || fail "Ctrl+Y did not bring the fourth crotchet back ($redone)"
-xdotool key alt+f
-sleep 0.3
-xdotool key a
-save=$(window_named '^Save File as$')
-sleep 0.5
-xdotool key ctrl+a type --delay 10 "$work/two.vlm"
-xdotool key Return
-for _ in $(seq 50); do [[ -s $work/two.vlm ]] && break; sleep 0.1; done
+save_as "$work/two.vlm"
 edited=$(tr -d '\r' <"$work/two.vlm" 2>/dev/null || true)
 grep -q '^Staves 2$' <<<"$edited" || fail "the edited score has not 2 staves"
 kept=$(grep -c '^: Crotchet ' <<<"$edited" || true)
