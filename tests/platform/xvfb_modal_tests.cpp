@@ -113,9 +113,12 @@ TEST(XvfbModal, AnOwnedBoxAndADialogTakeRealKeysAndTheFocusComesBack) {
     EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
 
     // No windowfocus: the key goes where the focus went back to.
-    ASSERT_TRUE(child.WaitForLine("ready", 10000)) << "the dialog did not end";
-    EXPECT_EQ(Xdotool(d, {"key", "k"}), 0);
     std::string error;
+    if (!child.WaitForLine("ready", 10000)) {
+        child.Finish(&error, 5000);
+        FAIL() << "the dialog did not end well: " << error;
+    }
+    EXPECT_EQ(Xdotool(d, {"key", "k"}), 0);
     EXPECT_TRUE(child.Finish(&error, 20000)) << error;
     EXPECT_EQ(error, "ready\n");
 }
