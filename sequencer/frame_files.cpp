@@ -92,8 +92,7 @@ void SequencerFrame::OfferPatternLibrary(const std::string& path) {
     const std::string question = "Load pattern library '" + library + "'?";
     if (ShowMessage(this, question.c_str(), "Open File", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    // Patterns stored since the last save are kept: the file's join them.
-    patterns.Load(library, patterns.modified());
+    LoadPatterns(library);
 }
 
 bool SequencerFrame::SaveTo(const std::string& path) {
@@ -180,7 +179,8 @@ bool SequencerFrame::Close() {
 void SequencerFrame::Exit() {
     if (exiting_) return;
     exiting_ = true;
-    const bool closed = Close();
+    // Patterns first: a Cancel there leaves the piece as it is.
+    const bool closed = OfferToSavePatterns() && Close();
     exiting_ = false;
     if (closed) PostQuitMessage(0);
 }

@@ -14,6 +14,7 @@
 #include "sequencer/patch_map.h"
 #include "sequencer/sequencer_app.h"
 #include "sequencer/sequencer_toolbar.h"
+#include "sequencer/setup_dialogs.h"
 #include "sequencer/track_list.h"
 #include "sequencer/undo_record.h"
 
@@ -73,6 +74,7 @@ SequencerFrame::~SequencerFrame() {
         if (take) Midi_TrackDelete(take);
     }
     StopDde();
+    CloseMixer();
     if (trackList) trackList->frame = nullptr;
     trackList = nullptr;
     if (outputHandle) Midi_SeqCloseOutputDevice(outputHandle);
@@ -193,8 +195,44 @@ MessageResult SequencerFrame::OnCommand(WORD command, const MessageRecord& msg) 
         case CMD_NEW:
             New();
             return 0;
+        case CMD_ABOUT:
+            ShowAbout();
+            return 0;
+        case CMD_MIDI_SETUP:
+            MidiSetup();
+            return 0;
+        case CMD_INITIAL_PATCHES:
+            SetInitialPatches();
+            return 0;
+        case CMD_EDIT_PATCH_SETS:
+            EditPatchSets();
+            return 0;
+        case CMD_EDIT_PATCH_MAP:
+            EditPatchMap();
+            return 0;
+        case CMD_SET_PLAY_TIMES:
+            AskPlayTimes();
+            return 0;
         case CMD_CLEAR_PLAY_TIMES:
             ClearPlayTimes();
+            return 0;
+        case CMD_MIXER:
+            ShowMixer();
+            return 0;
+        case CMD_PREFERENCES:
+            EditPreferences();
+            return 0;
+        case CMD_LOAD_PATTERNS:
+            LoadPatterns(std::string());
+            return 0;
+        case CMD_SAVE_PATTERNS:
+            SavePatterns();
+            return 0;
+        case CMD_SAVE_PATTERNS_AS:
+            SavePatternsAs();
+            return 0;
+        case CMD_DELETE_PATTERN:
+            DeletePattern();
             return 0;
         case CMD_NOTATE:
             Notate();

@@ -24,6 +24,7 @@ class SequencerApp;
 class SequencerFrame;
 class SequencerToolbar;
 class FragmentClipboard;
+class MixerDialog;
 class TrackListWindow;
 
 constexpr int FRAME_WIDTH = 800;
@@ -116,6 +117,39 @@ public:
     bool CopyFragment(ListNode* first);
     ListNode* PasteFragment();
 
+    // ---- the pattern library ----
+    // Load Patterns: `path`, or the file the dialog asks for when "". Emptying a changed
+    // library is first offered for saving.
+    void LoadPatterns(const std::string& path);
+    // Each answers whether the library was written; a failure has been shown.
+    bool SavePatterns();
+    bool SavePatternsAs();
+    void DeletePattern();
+    // Store Pattern of a piano roll's selection: `events` (taken; times relative to the
+    // selection's start) and the selection's length in ticks.
+    void StorePattern(ListNode* events, std::int32_t length);
+    // Insert Pattern and Paste Pattern into track `track` at `time`: the chosen pattern
+    // changes the track (its views refreshed, the old track kept as the undo record);
+    // false when nothing was chosen.
+    bool InsertPattern(int track, std::int32_t time);
+    bool PastePattern(int track, std::int32_t time);
+    // Asks "Save patterns?" when the library changed since it was saved; false when the
+    // user cancelled or the save failed.
+    bool OfferToSavePatterns();
+
+    // ---- devices, patch sets, preferences ----
+    void ShowAbout();
+    void MidiSetup();
+    void EditPatchSets();
+    void EditPatchMap();
+    // The dialog, then the patches sent whatever its end.
+    void SetInitialPatches();
+    void AskPlayTimes();
+    // The modeless mixer, made on first use and again after OK ended it.
+    void ShowMixer();
+    void CloseMixer();
+    void EditPreferences();
+
     // A view's or the frame's own table becomes the one that greys the commands.
     void UseCommandTable(winlib::CommandEnableTable table);
     void CreateTrackList();
@@ -125,6 +159,7 @@ public:
     TrackListWindow* trackList = nullptr;
     std::vector<ControllerRow> controllers;
     FragmentClipboard* clipboard = nullptr;
+    MixerDialog* mixer = nullptr;
     PatternLibrary patterns;
     PatchSetList patchSets;
     PlayInfo* playHandle = nullptr;
@@ -165,6 +200,7 @@ private:
     bool ConfirmDiscardForRequest(bool play);
     void AppendRecordedTrack(ListNode* take);
     void OfferPatternLibrary(const std::string& path);
+    bool SavePatternsTo(const std::string& path);
 
     // Every play record not yet freed: the current one, and stopped ones whose release is
     // still on its way through the queue.

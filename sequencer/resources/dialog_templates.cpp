@@ -13,7 +13,6 @@ namespace vell::sequencer {
 using namespace vell::winlib;
 namespace {
 
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr DWORD kButton = BS_PUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kDefaultButton = BS_DEFPUSHBUTTON | WS_TABSTOP;
 constexpr DWORD kList = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
@@ -147,26 +146,19 @@ Items SplitPitchItems() {
     return items;
 }
 
-struct Made {
-    int id;
-    const char* caption;
-    int cx, cy;
-    Items items;
-};
-
-std::vector<Made>& Templates() {
-    static std::vector<Made> made = {
-        {DIALOG_FILTER_EVENT, "Filter Track By Event", 204, 154, FilterEventItems()},
-        {DIALOG_FILTER_CHANNEL, "Filter Track By Channel", 160, 52, FilterChannelItems()},
-        {DIALOG_FILTER_PITCH, "Filter Track By Pitch", 188, 52, FilterPitchItems()},
-        {DIALOG_TRACK_INFO, "Track Information", 200, 106, TrackInfoItems()},
-        {DIALOG_RENAME, "Rename Track", 168, 52, RenameItems()},
-        {DIALOG_MERGE, "Merge Tracks", 160, 52, MergeItems()},
-        {DIALOG_QUANTIZE, "Quantize Track", 172, 70, QuantizeItems()},
-        {DIALOG_TRANSPOSE, "Transpose", 160, 52, TransposeItems()},
-        {DIALOG_CHANGE_CHANNEL, "Change Channel", 160, 52, ChangeChannelItems()},
-        {DIALOG_SPLIT_CHANNEL, "Split by Channel", 160, 52, SplitChannelItems()},
-        {DIALOG_SPLIT_PITCH, "Split By Pitch", 160, 52, SplitPitchItems()},
+std::vector<MadeDialog>& Templates() {
+    static std::vector<MadeDialog> made = {
+        {DIALOG_FILTER_EVENT, "Filter Track By Event", 0, 0, 204, 154, FilterEventItems()},
+        {DIALOG_FILTER_CHANNEL, "Filter Track By Channel", 0, 0, 160, 52, FilterChannelItems()},
+        {DIALOG_FILTER_PITCH, "Filter Track By Pitch", 0, 0, 188, 52, FilterPitchItems()},
+        {DIALOG_TRACK_INFO, "Track Information", 0, 0, 200, 106, TrackInfoItems()},
+        {DIALOG_RENAME, "Rename Track", 0, 0, 168, 52, RenameItems()},
+        {DIALOG_MERGE, "Merge Tracks", 0, 0, 160, 52, MergeItems()},
+        {DIALOG_QUANTIZE, "Quantize Track", 0, 0, 172, 70, QuantizeItems()},
+        {DIALOG_TRANSPOSE, "Transpose", 0, 0, 160, 52, TransposeItems()},
+        {DIALOG_CHANGE_CHANNEL, "Change Channel", 0, 0, 160, 52, ChangeChannelItems()},
+        {DIALOG_SPLIT_CHANNEL, "Split by Channel", 0, 0, 160, 52, SplitChannelItems()},
+        {DIALOG_SPLIT_PITCH, "Split By Pitch", 0, 0, 160, 52, SplitPitchItems()},
     };
     return made;
 }
@@ -174,19 +166,7 @@ std::vector<Made>& Templates() {
 }  // namespace
 
 void RegisterSequencerDialogTemplates() {
-    static std::vector<DialogTemplate> templates;
-    static std::vector<ResourceEntry> entries;
-    if (!entries.empty()) return;
-    std::vector<Made>& made = Templates();
-    templates.reserve(made.size());
-    for (const Made& m : made)
-        templates.push_back(DialogTemplate{kDialogStyle, m.caption, 0, 0, m.cx, m.cy,
-                                           "MS Sans Serif", 8, m.items.data(),
-                                           static_cast<int>(m.items.size())});
-    for (std::size_t i = 0; i < made.size(); ++i)
-        entries.push_back({ResourceKind::Dialog, MAKEINTRESOURCE(static_cast<unsigned>(made[i].id)),
-                           &templates[i], 1});
-    RegisterResources(entries.data(), entries.size());
+    RegisterMadeDialogs(Templates());
 }
 
 }  // namespace vell::sequencer
