@@ -14,6 +14,9 @@ public:
     ~FragmentClipboard() override;
 
     HANDLE Render(UINT format, void* data) override;
+    // A fragment another program (or another sequencer) put on the clipboard enables
+    // Paste too; nothing greys it again, and a Paste of something else says so.
+    void OnClipboardChanged() override;
 
     // Puts the events from `first` to the end of its list on the clipboard; false, after
     // saying why, when nothing was put there.

@@ -27,6 +27,11 @@ HANDLE FragmentClipboard::Render(UINT format, void*) {
     return block;
 }
 
+void FragmentClipboard::OnClipboardChanged() {
+    if (frame_ && frame_->handle && IsClipboardFormatAvailable(fragmentFormat))
+        frame_->EnableCommands(COND_NO_FRAGMENT);
+}
+
 void FragmentClipboard::Report(const char* text, UINT flags) {
     MessageBox(frame_ ? frame_->handle : 0, text, "Error!", MB_OK | MB_ICONEXCLAMATION | flags);
 }

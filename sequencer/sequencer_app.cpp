@@ -8,6 +8,7 @@
 #include "platform/user.h"
 #include "sequencer/command_tables.h"
 #include "sequencer/current_piece.h"
+#include "sequencer/fragment_clipboard.h"
 #include "sequencer/resources/sequencer_resources.h"
 #include "sequencer/sequencer_frame.h"
 #include "sequencer/undo_record.h"
@@ -88,6 +89,8 @@ void SequencerApp::InitMainWindow() {
     frame->Create();
     frame->enableTable = FRAME_COMMAND_TABLE;
     frame->DisableCommands(START_CONDITIONS);
+    // A fragment already on the clipboard, from another sequencer, can be pasted at once.
+    if (frame->clipboard) frame->clipboard->OnClipboardChanged();
     ErrorHandlerSetWindow(frame->handle);
 }
 

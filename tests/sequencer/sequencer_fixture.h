@@ -104,6 +104,22 @@ inline std::string WindowText(HWND window) {
     return text;
 }
 
+// The lines of a dialog's list box, or of its combo box's list.
+inline std::vector<std::string> ItemTexts(HWND dialog, int id, bool combo = false) {
+    std::vector<std::string> lines;
+    const int n =
+        static_cast<int>(SendDlgItemMessage(dialog, id, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        const LRESULT length =
+            SendDlgItemMessage(dialog, id, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, i, 0);
+        std::string text(static_cast<std::size_t>(length < 0 ? 0 : length), '\0');
+        SendDlgItemMessage(dialog, id, combo ? CB_GETLBTEXT : LB_GETTEXT, i,
+                           reinterpret_cast<LPARAM>(text.data()));
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 class SequencerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +136,11 @@ protected:
         previousDir = std::filesystem::current_path();
         std::filesystem::current_path(root);
         vell::testing::ScriptMessageBoxes({});
+        // What an earlier test copied would enable Paste at start.
+        if (OpenClipboard(0)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
         vell::testing::SetFileDialogHook([this](const vell::testing::FileDialogCall& call) {
             fileDialogs.push_back(call);
             std::optional<std::string> answer;
