@@ -18,12 +18,9 @@ xvfb_pid=""
 seq_pid=""
 edit_pid=""
 
-stop_program() {
-    [[ -z $1 ]] && return 0
-    kill "$1" 2>/dev/null || true
-    for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$1" 2>/dev/null || true
-}
+# shellcheck source=tests/sequencer/e2e/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+
 cleanup() {
     stop_program "$seq_pid"
     stop_program "$edit_pid"
@@ -39,29 +36,6 @@ trap cleanup EXIT
 # The frame's caption, and the message boxes' caption, as a pattern.
 title='Vellumtide Sequencer for Windows 1\.0 \(alpha\)'
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Waits up to 20 s for a window whose name matches; prints its id.
-window_named() {
-    local id=""
-    for _ in $(seq 200); do
-        id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
-        [[ -n $id ]] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    fail "no window named '$1'"
-}
-# Waits up to 10 s until no window's name matches.
-window_gone() {
-    for _ in $(seq 100); do
-        xdotool search --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "the window '$1' stayed"
-}
 shot() { "$grab" "$work/$1.png" 0 0 1024 768 >/dev/null; }
 # The lines of text in the track list's box: runs of 2-pixel bands holding dark pixels.
 text_rows() {
@@ -72,14 +46,6 @@ text_rows() {
         previous=$dark
     done
     echo "$rows"
-}
-# Opens item `index` (0 the first) of menu `key` (Alt+key) of window `win`.
-menu_item() {
-    local win=$1 key=$2 index=$3 keys=()
-    xdotool windowfocus --sync "$win" key "alt+$key"
-    sleep 0.3
-    for _ in $(seq "$index"); do keys+=(Down); done
-    xdotool key "${keys[@]}" Return
 }
 # Shows dialog `caption` through the Track menu item `index`, photographs it, and ends it
 # with `keys`: by default Cancel, the second-last button (Shift+Tab from the dialog goes to
@@ -99,12 +65,7 @@ track_dialog() {
 note_lines() { "$tool" dump --one-point "$1" | grep -E ' 9[0-9A-F] ' | sed 's/^ *[0-9]* *[0-9]* *//'; }
 tracks_of() { "$tool" dump "$1" | head -1 | sed -n 's/.*, \([0-9]*\) tracks,.*/\1/p'; }
 
-# Xvfb picks a free display and writes its number to fd 5.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work"
 export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
 export VELLUMTIDE_MIDI_CAPTURE=$work/capture.txt VELLUMTIDE_MIDI_API=none
 unset VELLUMTIDE_MIDI_SCRIPT
@@ -112,13 +73,7 @@ mkdir -p "$work/run" "$work/home" "$work/seq" && chmod 700 "$work/run"
 printf '[Common Defaults]\nSeqDir=%s\nSequencerExe=%s\nEditorExe=%s\n[Seq Defaults]\nShowToolBar=1\nOutputDevice=0\nInputDevice=0\n' \
     "$work/seq" "$vellseq" "$velledit" >"$work/home/VELL.INI"
 
-# Under the leak checker: Qt's X11 platform keeps a D-Bus buffer for the life of the process.
-if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
-    given=${LSAN_OPTIONS##*suppressions=}
-    given=${given%%:*}
-    { cat "$given" 2>/dev/null || true; echo "leak:libdbus-1.so"; } >"$work/lsan.supp"
-    export LSAN_OPTIONS="${LSAN_OPTIONS/suppressions=$given/suppressions=$work/lsan.supp}"
-fi
+suppress_dbus_leak "$work"
 
 cp "$examples/chorale.mid" "$examples/chorale.vlm" "$work/"
 cd "$work"
