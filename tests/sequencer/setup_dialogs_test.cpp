@@ -270,7 +270,8 @@ TEST_F(SetupDialogsTest, AboutShowsTheProgramTheHeapAndTheStack) {
     Command(CMD_ABOUT);
     EXPECT_EQ(caption, "About Vellumtide Sequencer");
     EXPECT_TRUE(heap.ends_with(" bytes")) << heap;
-    EXPECT_GT(std::stoi(heap), 0);
+    // What the allocator reports it holds free (nothing under a sanitizer's allocator).
+    EXPECT_EQ(heap, std::to_string(LocalCompact(0)) + " bytes");
     ASSERT_EQ(stack.size(), 9u) << stack;
     EXPECT_EQ(stack[4], ':');
 }
