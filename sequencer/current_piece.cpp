@@ -19,6 +19,7 @@ void CurrentPiece::DeleteTracks() {
         track = nullptr;
     }
     tracks.clear();
+    ++trackEdits;
     header.numTracks = 0;
     if (sourceFile) Midi_FileClose(sourceFile);
     sourceFile = nullptr;

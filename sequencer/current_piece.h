@@ -25,6 +25,9 @@ struct CurrentPiece {
     MidiFile* sourceFile = nullptr;  // the file read from, open while the piece is loaded
     bool untitled = false;
     bool modified = false;
+    // Counts the frame's edit brackets, so a view holding node pointers of a track sees
+    // that the lists may have changed under it.
+    std::uint64_t trackEdits = 0;
 
     bool Loaded() const { return header.format != NO_PIECE_FORMAT; }
     int TrackCount() const { return static_cast<int>(tracks.size()); }

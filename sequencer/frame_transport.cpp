@@ -155,10 +155,12 @@ void SequencerFrame::ClearPlayTimes() {
 }
 
 void SequencerFrame::StartEdit() {
+    ++ThePiece().trackEdits;
     if (playHandle) Midi_SeqStartEdit(playHandle);
 }
 
 void SequencerFrame::FinishEdit() {
+    ++ThePiece().trackEdits;
     if (playHandle) Midi_SeqFinishEdit(playHandle, ThePiece().TrackArray());
 }
 

@@ -9,6 +9,7 @@
 #include "sequencer/command_tables.h"
 #include "sequencer/current_piece.h"
 #include "sequencer/fragment_clipboard.h"
+#include "sequencer/piano_roll.h"
 #include "sequencer/resources/sequencer_resources.h"
 #include "sequencer/sequencer_frame.h"
 #include "sequencer/undo_record.h"
@@ -42,6 +43,7 @@ SequencerApp::SequencerApp(HINSTANCE inst, HINSTANCE previous, LPCSTR line, int 
     : Application(inst, previous, line, show, SEQUENCER_APP_NAME) {
     theApp = this;
     RegisterSequencerResources();
+    RegisterPianoRoll();
     autoLoadMessage = RegisterWindowMessage("Vellumtide Auto Load File");
     serverInitMessage = RegisterWindowMessage("Vellumtide DDE Server Init");
     settings.eventListFont.font = DefaultEventListFont();

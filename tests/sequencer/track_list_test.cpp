@@ -379,8 +379,10 @@ TEST_F(TrackListTest, ADoubleClickOpensTheChosenViewsAndArrangesThemWhenBoth) {
     EXPECT_EQ(static_cast<EventListView*>(events)->times, std::vector<std::int32_t>{1234});
 }
 
-TEST_F(TrackListTest, EventListAndPianoRollOpenNothingUntilTheirViewsExist) {
+TEST_F(TrackListTest, EventListAndPianoRollOpenNothingWithoutTheirViews) {
     Piece({Mixed()});
+    SetTrackViewMaker(TrackViewKind::EventList, nullptr);
+    SetTrackViewMaker(TrackViewKind::PianoRoll, nullptr);
     Select(0);
     Command(CMD_EVENT_LIST);
     Command(CMD_PIANO_ROLL);
