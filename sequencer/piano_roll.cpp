@@ -256,6 +256,8 @@ void PianoRoll::Fill() {
         toolbar->ShowVelocity(velocity);
         toolbar->ShowTool(tool);
     }
+    // Filled at its own size: the pitch scale is placed at the track's first note now.
+    pitchPlaced_ = false;
     LayOut();
 }
 
