@@ -365,6 +365,19 @@ MessageResult PianoRoll::OnCommand(WORD command) {
                 return 1;
             }
             break;
+        case CMD_STORE_PATTERN:
+            StorePattern();
+            return 1;
+        case CMD_INSERT_PATTERN:
+        case CMD_PASTE_PATTERN:
+            if (canvas && canvas->HasSelection() && Frame()) {
+                const std::int32_t at = std::min(canvas->selectionStart, canvas->selectionEnd);
+                if (command == CMD_INSERT_PATTERN)
+                    Frame()->InsertPattern(trackIndex, at);
+                else
+                    Frame()->PastePattern(trackIndex, at);
+            }
+            return 1;
         case CMD_ZOOM_IN:
             Zoom(1);
             return 1;

@@ -79,6 +79,8 @@ public:
     void SelectBars();
     void SelectAll();
     void Duplicate();
+    // The events of the selection, their times from its start, go to the pattern library.
+    void StorePattern();
 
     // Zoom in (+1) or out (-1).
     void Zoom(int step);
@@ -143,6 +145,8 @@ private:
     // The track's list replaced or changed by this view: the other views follow.
     void TrackChanged();
     void ForgetUndoPosition(const ListNode* node);
+    // A copy of the events in [start, end) of the track, times made relative to `start`.
+    ListNode* CopyOfTimes(std::int32_t start, std::int32_t end);
     ListNode*& Entry() const;
 
     TrackIndex index_;

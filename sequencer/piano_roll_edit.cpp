@@ -141,20 +141,34 @@ bool PianoRoll::ApplyVelocityAt(std::int32_t time, int newVelocity, bool erase) 
     return changed;
 }
 
+ListNode* PianoRoll::CopyOfTimes(std::int32_t start, std::int32_t end) {
+    const TrackIndex& index = Index();
+    ListNode* copy = nullptr;
+    ListNode* tail = nullptr;
+    for (std::size_t i = index.LowerBound(start); i < index.Size() && index.TimeAt(i) < end; ++i) {
+        ListNode* node = Midi_EventCreateList(Event(index.At(i)), 1);
+        Event(node)->time -= start;
+        tail = tail ? LIST_Nconc(tail, node) : node;
+        if (!copy) copy = node;
+    }
+    return copy;
+}
+
+void PianoRoll::StorePattern() {
+    SequencerFrame* frame = Frame();
+    if (!frame || !canvas || !canvas->HasSelection()) return;
+    const std::int32_t a = std::min(canvas->selectionStart, canvas->selectionEnd);
+    const std::int32_t b = std::max(canvas->selectionStart, canvas->selectionEnd);
+    // The library takes the list (an empty one stores a pattern of silence).
+    frame->StorePattern(CopyOfTimes(a, b), b - a);
+}
+
 void PianoRoll::Duplicate() {
     if (!canvas || !canvas->HasSelection() || !Track()) return;
     const std::int32_t a = std::min(canvas->selectionStart, canvas->selectionEnd);
     const std::int32_t b = std::max(canvas->selectionStart, canvas->selectionEnd);
     if (b <= a) return;
-    const TrackIndex& index = Index();
-    ListNode* copy = nullptr;
-    ListNode* tail = nullptr;
-    for (std::size_t i = index.LowerBound(a); i < index.Size() && index.TimeAt(i) < b; ++i) {
-        ListNode* node = Midi_EventCreateList(Event(index.At(i)), 1);
-        Event(node)->time -= a;
-        tail = tail ? LIST_Nconc(tail, node) : node;
-        if (!copy) copy = node;
-    }
+    ListNode* copy = CopyOfTimes(a, b);
     if (!copy) return;
     // Later events move on by the selection's length: a run cut out before one of them
     // would no longer go back where it was.

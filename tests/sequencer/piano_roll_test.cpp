@@ -8,6 +8,7 @@
 #include "sequencer/command_tables.h"
 #include "sequencer/patch_map.h"
 #include "sequencer/patch_set.h"
+#include "sequencer/pattern_dialogs.h"
 #include "sequencer/piano_roll_geometry.h"
 #include "sequencer/track_index.h"
 #include "sequencer_fixture.h"
@@ -50,6 +51,10 @@ class PianoRollTest : public SequencerTest {
 protected:
     void SetUp() override {
         SequencerTest::SetUp();
+        // A quit an earlier test's Exit left in the queue would end every loop at once.
+        MSG stale{};
+        while (PeekMessage(&stale, 0, 0, 0, PM_REMOVE)) {
+        }
         Settings("PianoRollStyle=0\n");
     }
     void TearDown() override {
@@ -827,4 +832,41 @@ TEST_F(PianoRollTest, TempoEventsCanOnlyBeInsertedInTheFirstTrack) {
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "Tempo Events can only be inserted in track 0");
     EXPECT_EQ(Boxes()[0].caption, "Error!");
+}
+
+TEST_F(PianoRollTest, PatternsAreStoredFromTheSelectionAndInsertedOrPastedAtItsStart) {
+    Open({NoteTrack({{0, 60, 48}, {96, 62, 48}, {384, 64, 48}})});
+    Press(kKeys + 1, 100);
+    Move(kKeys + 96, 100);  // [0, 192)
+    Release(kKeys + 96, 100);
+    onDialog[DIALOG_STORE_PATTERN] = [](HWND d) {
+        vell::testing::ClickDlgItem(d, STORE_PATTERN_NEW);
+    };
+    onDialog[DIALOG_PATTERN_NAME] = [](HWND d) {
+        SetDlgItemText(d, PATTERN_NAME_EDIT, "Two");
+        vell::testing::ClickDlgItem(d, ID_OK);
+    };
+    Command(CMD_STORE_PATTERN);
+    ASSERT_EQ(frame->patterns.size(), 1u);
+    EXPECT_EQ(frame->patterns.at(0).patternName, "Two");
+    EXPECT_EQ(frame->patterns.at(0).patternLength, 192);
+    EXPECT_EQ(Events(frame->patterns.at(0).track),
+              (std::vector<std::string>{"0 90 60 64 48", "96 90 62 64 48"}));
+    // Insert at a selection starting at 384: the later events move on by the length.
+    Click(kKeys + 192, 100);
+    onDialog[DIALOG_CHOOSE_PATTERN] = [](HWND d) {
+        vell::testing::ChooseDlgListItem(d, CHOOSE_PATTERN_LIST, 0);
+        vell::testing::ClickDlgItem(d, ID_OK);
+    };
+    Command(CMD_INSERT_PATTERN);
+    EXPECT_EQ(Track(),
+              (std::vector<std::string>{"0 90 60 64 48", "96 90 62 64 48", "384 90 60 64 48",
+                                        "480 90 62 64 48", "576 90 64 64 48"}));
+    // Paste merges at the selection's start; the view shows the track it gets back.
+    Click(kKeys + 360, 100);  // 720
+    Command(CMD_PASTE_PATTERN);
+    EXPECT_EQ(Track().size(), 7u);
+    EXPECT_EQ(Track()[5], "720 90 60 64 48");
+    const auto picture = Picture();
+    EXPECT_EQ(At(picture, kKeys + 360 + 2, KeyboardY(60) + 2), app->colourRamp[8]);
 }
