@@ -18,12 +18,11 @@ work=$(mktemp -d /tmp/vellseq-views-e2e-XXXXXX)
 xvfb_pid=""
 seq_pid=""
 
+# shellcheck source=tests/sequencer/e2e/e2e_lib.sh
+source "$(dirname "$0")/e2e_lib.sh"
+
 cleanup() {
-    if [[ -n $seq_pid ]]; then
-        kill "$seq_pid" 2>/dev/null || true
-        for _ in $(seq 30); do kill -0 "$seq_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$seq_pid" 2>/dev/null || true
-    fi
+    stop_program "$seq_pid"
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
     if [[ -n ${E2E_KEEP:-} ]]; then
         mkdir -p "$E2E_KEEP"
@@ -34,29 +33,15 @@ cleanup() {
 trap cleanup EXIT
 
 title='Vellumtide Sequencer for Windows 1\.0 \(alpha\)'
+shot() { "$grab" "$work/$1.png" 0 0 1024 768 >/dev/null; }
+# What the screen showed when a step failed goes with the report.
 fail() {
+    shot failure || true
     echo "FAIL: $*" >&2
     exit 1
 }
-window_named() {
-    local id=""
-    for _ in $(seq 200); do
-        id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
-        [[ -n $id ]] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    fail "no window named '$1'"
-}
-shot() { "$grab" "$work/$1.png" 0 0 1024 768 >/dev/null; }
 # The colour (RRGGBB) of the screen at x, y.
 pixel() { "$pixels" "$1" "$2" 1 1; }
-menu_item() {
-    local win=$1 key=$2 index=$3 keys=()
-    xdotool windowfocus --sync "$win" key "alt+$key"
-    sleep 0.3
-    for _ in $(seq "$index"); do keys+=(Down); done
-    xdotool key "${keys[@]}" Return
-}
 # Every note of a file, one line each: "track time status data1 data2 duration".
 notes_of() {
     "$tool" dump --one-point "$1" | awk '
@@ -64,11 +49,7 @@ notes_of() {
         $3 ~ /^9[0-9A-F]$/ && $6 == "dur" { print track, $1, $3, $4, $5, $7 }'
 }
 
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb "$work"
 export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
 export VELLUMTIDE_MIDI_CAPTURE=$work/capture.txt VELLUMTIDE_MIDI_API=none
 unset VELLUMTIDE_MIDI_SCRIPT
@@ -76,12 +57,7 @@ mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
 # The keyboard style of the piano roll: octaves of keys, notes coloured by velocity.
 printf '[Seq Defaults]\nShowToolBar=1\nOutputDevice=0\nInputDevice=0\nPianoRollStyle=0\n' \
     >"$work/home/VELL.INI"
-if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
-    given=${LSAN_OPTIONS##*suppressions=}
-    given=${given%%:*}
-    { cat "$given" 2>/dev/null || true; echo "leak:libdbus-1.so"; } >"$work/lsan.supp"
-    export LSAN_OPTIONS="${LSAN_OPTIONS/suppressions=$given/suppressions=$work/lsan.supp}"
-fi
+suppress_dbus_leak "$work"
 cp "$examples/chorale.mid" "$work/"
 cd "$work"
 added=()
