@@ -59,6 +59,18 @@ LOGFONT DefaultEventListFont() {
     return font;
 }
 
+std::string DefaultPatchMapName(int channel) {
+    return channel == GENERAL_MIDI_PERCUSSION_CHANNEL ? GENERAL_MIDI_PERCUSSION_SET
+                                                      : GENERAL_MIDI_SET;
+}
+
+std::array<std::string, 16> DefaultPatchMap() {
+    std::array<std::string, 16> names;
+    for (int channel = 0; channel < 16; ++channel)
+        names[static_cast<std::size_t>(channel)] = DefaultPatchMapName(channel);
+    return names;
+}
+
 SequencerSettings ReadSequencerSettings(const std::string& startDirectory) {
     const std::string path = SettingsFilePath();
     SequencerSettings settings;
@@ -81,8 +93,8 @@ SequencerSettings ReadSequencerSettings(const std::string& startDirectory) {
         settings.*key.field = static_cast<int>(static_cast<std::int16_t>(
             GetPrivateProfileInt(SETTINGS_SEQUENCER, key.key, key.defaultValue, file)));
     for (int channel = 0; channel < 16; ++channel) {
-        std::string name =
-            GetPrivateProfileString(SETTINGS_SEQUENCER, PatchMapKey(channel).c_str(), "", file);
+        std::string name = GetPrivateProfileString(SETTINGS_SEQUENCER, PatchMapKey(channel).c_str(),
+                                                   DefaultPatchMapName(channel).c_str(), file);
         if (name.size() > PATCH_MAP_NAME_LENGTH) name.resize(PATCH_MAP_NAME_LENGTH);
         settings.patchMap[static_cast<std::size_t>(channel)] = name;
     }

@@ -14,6 +14,15 @@ constexpr const char* SETTINGS_COMMON = "Common Defaults";
 constexpr const char* SETTINGS_SEQUENCER = "Seq Defaults";
 constexpr const char* DEFAULT_EDITOR_EXE = "velledit";
 constexpr int PATCH_MAP_NAME_LENGTH = 64;
+// The names of the shipped sets, which a channel takes until the settings say otherwise,
+// so that program and drum names show out of the box.
+constexpr const char* GENERAL_MIDI_SET = "General MIDI";
+constexpr const char* GENERAL_MIDI_PERCUSSION_SET = "General MIDI Percussion";
+constexpr int GENERAL_MIDI_PERCUSSION_CHANNEL = 9;
+
+// The set a channel shows with no "PatchMap%d" key.
+std::string DefaultPatchMapName(int channel);
+std::array<std::string, 16> DefaultPatchMap();
 
 // A font description and whether it is still the default one.
 struct FontSetting {
@@ -36,7 +45,8 @@ struct SequencerSettings {
     int raiseEvtList = 1;
     int raisePianoRoll = 0;
     int pianoRollStyle = 1;
-    std::array<std::string, 16> patchMap;  // patch set name per channel; empty for none
+    std::array<std::string, 16> patchMap =
+        DefaultPatchMap();  // set name per channel; empty for none
     FontSetting trackListFont;
     FontSetting eventListFont;
 };

@@ -1,5 +1,6 @@
 // Start-up, settings, menus, command greying and keys of the sequencer's frame.
 #include "sequencer/command_tables.h"
+#include "sequencer/patch_map.h"
 #include "sequencer/sequencer_settings.h"
 #include "sequencer/sequencer_toolbar.h"
 #include "sequencer_fixture.h"
@@ -45,10 +46,17 @@ TEST_F(SequencerTest, WithoutASettingsFileEveryDefaultIsTakenAndWrittenAtOnce) {
     EXPECT_EQ(s.raiseEvtList, 1);
     EXPECT_EQ(s.raisePianoRoll, 0);
     EXPECT_EQ(s.pianoRollStyle, 1);
+    // The shipped sets name programs and drums out of the box.
+    EXPECT_EQ(s.patchMap[0], "General MIDI");
+    EXPECT_EQ(s.patchMap[9], "General MIDI Percussion");
+    EXPECT_STREQ(ThePatchMap().NameOf(0, 0), "Acoustic Grand Piano");
+    EXPECT_STREQ(ThePatchMap().NameOf(9, 38), "Acoustic Snare");
+    EXPECT_TRUE(ThePatchMap().IsPercussion(9));
     const std::string ini = Ini(root);
     for (const char* line :
          {"[Seq Defaults]", "MidiDir=", "SeqDir=", "InputDevice=0", "OutputDevice=0",
-          "PatchMap15=", "TrackListFont=Default", "EventListFont=Default", "MakeBackups=1"})
+          "PatchMap9=General MIDI Percussion", "PatchMap15=General MIDI", "TrackListFont=Default",
+          "EventListFont=Default", "MakeBackups=1"})
         EXPECT_NE(ini.find(line), std::string::npos) << line;
     EXPECT_EQ(ini.find("EditorExe"), std::string::npos) << "never written";
 }
@@ -70,6 +78,7 @@ TEST_F(SequencerTest, AFileWithoutTheDeviceKeysGivesDeviceOneAndSeqDirIsReadFrom
     EXPECT_EQ(s.editorExe, "my-editor");
     EXPECT_EQ(s.showToolBar, 1);
     EXPECT_EQ(s.patchMap[3], "Drums");
+    EXPECT_EQ(s.patchMap[0], "General MIDI") << "a channel without a key keeps the shipped set";
     EXPECT_FALSE(s.eventListFont.isDefault);
     EXPECT_EQ(s.eventListFont.font.lfWeight, 700);
     EXPECT_STREQ(s.eventListFont.font.lfFaceName, "Liberation Sans");
