@@ -18,7 +18,6 @@ using namespace vell::winlib;
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kLightGrey = RGB(192, 192, 192);
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 // The ways a figure is inverted.

@@ -16,7 +16,6 @@ constexpr int kMargin = 3;
 constexpr int kButtonTop = 4;
 constexpr int kButtonSize = 20;
 constexpr int kComboTop = 3;
-constexpr int kComboHeight = 22;
 constexpr int kDropHeight = 200;
 
 struct Label {

@@ -2,6 +2,7 @@
 // mouse, the ruler, audition, the play cursor, zoom and scrolling, and its own commands.
 #include "sequencer/piano_roll.h"
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -10,6 +11,7 @@
 #include "sequencer/patch_set.h"
 #include "sequencer/pattern_dialogs.h"
 #include "sequencer/piano_roll_geometry.h"
+#include "sequencer/track_dialogs.h"
 #include "sequencer/track_index.h"
 #include "sequencer_fixture.h"
 
@@ -869,4 +871,81 @@ TEST_F(PianoRollTest, PatternsAreStoredFromTheSelectionAndInsertedOrPastedAtItsS
     EXPECT_EQ(Track()[5], "720 90 60 64 48");
     const auto picture = Picture();
     EXPECT_EQ(At(picture, kKeys + 360 + 2, KeyboardY(60) + 2), app->colourRamp[8]);
+}
+
+// ---- the track changed elsewhere, or while playing -------------------------------------------
+
+TEST_F(PianoRollTest, TheViewFollowsTheTrackListsChangesAndItsUndo) {
+    Open({NoteTrack({{100, 60, 96}, {300, 62, 96}})});
+    const HWND list = frame->trackList->handle;
+    Select(0);
+    onDialog[DIALOG_QUANTIZE] = [](HWND d) {
+        vell::testing::ClickDlgItem(d, QUANTIZE_POSITION_CHECK);
+        vell::testing::ChooseDlgListItem(d, QUANTIZE_POSITION_COMBO, 2);  // crotchets
+        vell::testing::ClickDlgItem(d, ID_OK);
+    };
+    SendMessage(list, WM_COMMAND, CMD_QUANTIZE, 0);
+    vell::testing::RunUntilIdle();
+    ASSERT_EQ(Track(), (std::vector<std::string>{"96 90 60 64 96", "288 90 62 64 96"}));
+    auto picture = Picture();
+    EXPECT_EQ(At(picture, kKeys + 48, KeyboardY(60)), kBlack) << "drawn from the new list";
+    EXPECT_EQ(At(picture, kKeys + 144, KeyboardY(62)), kBlack);
+    // Undo frees the quantized list and brings the old one back.
+    SendMessage(list, WM_COMMAND, CMD_UNDO, 0);
+    vell::testing::RunUntilIdle();
+    ASSERT_EQ(Track(), (std::vector<std::string>{"100 90 60 64 96", "300 90 62 64 96"}));
+    picture = Picture();
+    EXPECT_EQ(At(picture, kKeys + 50, KeyboardY(60)), kBlack);
+    EXPECT_EQ(At(picture, kKeys + 48, KeyboardY(60)), kWhite);
+    EXPECT_EQ(At(picture, kKeys + 144, KeyboardY(62)), kWhite);
+    // The view's own tools work on what the track is now.
+    SendMessage(roll->handle, WM_COMMAND, CMD_TOOL_ERASE, 0);
+    Click(kKeys + 160, KeyboardY(62) + 2);
+    EXPECT_EQ(Track(), std::vector<std::string>{"100 90 60 64 96"});
+}
+
+TEST_F(PianoRollTest, TheToolsEditATrackWhileItPlays) {
+    std::vector<Note> notes;
+    for (int i = 0; i < 40; ++i) notes.push_back({i * 96, 60 + i % 5, 90});
+    Open({NoteTrack(notes)});
+    frame->Play();
+    ASSERT_TRUE(frame->Playing());
+    SendMessage(roll->handle, WM_COMMAND, CMD_TOOL_DRAW, 0);
+    for (int i = 0; i < 5; ++i) Click(kKeys + 30 + 48 * i, KeyboardY(72) + 2);
+    SendMessage(roll->handle, WM_COMMAND, CMD_TOOL_ERASE, 0);
+    Click(kKeys + 10, KeyboardY(60) + 2);
+    EXPECT_TRUE(vell::testing::PumpUntil([&] { return roll->canvas->cursorTick > 0; }, 5000))
+        << "the cursor follows the playback";
+    frame->StopPlaying();
+    vell::testing::RunUntilIdle();
+    EXPECT_EQ(roll->tool, ROLL_TOOL_SELECT) << "stopped: the select tool again";
+    const std::vector<std::string> track = Track();
+    EXPECT_EQ(track.size(), 40u + 5u - 1u);
+    EXPECT_EQ(
+        std::count_if(track.begin(), track.end(),
+                      [](const std::string& e) { return e.find(" 90 72 ") != std::string::npos; }),
+        5);
+    // Still in time order.
+    std::int32_t last = -1;
+    for (ListNode* n = ThePiece().tracks[0]; n; n = n->next) {
+        EXPECT_GE(TrackIndex::EventOf(n)->time, last);
+        last = TrackIndex::EventOf(n)->time;
+    }
+}
+
+TEST_F(PianoRollTest, ThePointerMarksItsKeyAndShowsItsTimeAndPitch) {
+    Open({NoteTrack({{0, 60, 96}})});
+    const auto before = Picture();
+    Move(kKeys + 96, KeyboardY(62) + 2, false);
+    EXPECT_EQ(roll->toolbar->pointerText, "2.000  D 5");
+    EXPECT_EQ(roll->canvas->highlight, 62);
+    auto picture = Picture();
+    // D's key band (10-14 from the octave's bottom) is drawn marked in the strip.
+    EXPECT_EQ(At(picture, 10, KeyboardY(62) + 3), RGB(160, 160, 160));
+    EXPECT_EQ(At(before, 10, KeyboardY(62) + 3), kWhite);
+    // Into another octave: the first is drawn plain again.
+    Move(kKeys + 96, KeyboardY(74) + 2, false);
+    picture = Picture();
+    EXPECT_EQ(At(picture, 10, KeyboardY(62) + 3), kWhite);
+    EXPECT_EQ(At(picture, 10, KeyboardY(74) + 3), RGB(160, 160, 160));
 }
