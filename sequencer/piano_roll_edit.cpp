@@ -54,6 +54,8 @@ void PianoRoll::TrackChanged() {
     else
         Refresh();
     ownEdit_ = false;
+    // The track list's rebuild set the frame's conditions by its own line.
+    SelectionChanged();
 }
 
 void PianoRoll::ForgetUndoPosition(const ListNode* node) {

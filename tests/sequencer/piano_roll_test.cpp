@@ -396,7 +396,9 @@ TEST_F(PianoRollTest, APercussionMapNamesTheRowsAndUnnamedKeysShowTheirNumbers) 
     LIST_Nconc(drums, Midi_EventCreateList(Midi_EventCreateNote(48, 9, 36, 100, 48), 0));
     Open({drums});
     ASSERT_EQ(roll->channel, 9) << "taken from the track";
-    EXPECT_EQ(roll->Style(), RollStyle::Keyboard) << "no set yet";
+    ThePatchMap().Assign(9, nullptr);
+    roll->Refresh();
+    EXPECT_EQ(roll->Style(), RollStyle::Keyboard) << "a channel without a key map";
     auto set = CreatePatchSet();
     set->name = "Kit";
     set->isPercussion = 1;
@@ -475,11 +477,14 @@ TEST_F(PianoRollTest, TheDrawToolMakesNotesSnappedAndOfTheChosenLength) {
 
 TEST_F(PianoRollTest, ADrawnNoteIsShownWhereItWasDrawnAndTheChannelAndVelocityAreTheViews) {
     Open({nullptr});
+    Click(kKeys + 10, 100);  // a selection, which the edit keeps
+    ASSERT_FALSE(Disabled(COND_NO_SELECTION));
     SendMessage(roll->handle, WM_COMMAND, CMD_TOOL_DRAW, 0);
     vell::testing::ChooseDlgListItem(roll->toolbar->handle, ROLL_CHANNEL_COMBO, 3);
     vell::testing::ChooseDlgListItem(roll->toolbar->handle, ROLL_VELOCITY_COMBO, 100);
     Click(kKeys + 48, KeyboardY(67) + 2);
     EXPECT_EQ(Track(), std::vector<std::string>{"96 93 67 100 24"}) << "into an empty track";
+    EXPECT_FALSE(Disabled(COND_NO_SELECTION)) << "the Edit commands stay enabled";
     const auto picture = Picture();
     EXPECT_EQ(At(picture, kKeys + 48, KeyboardY(67)), kBlack);
     EXPECT_EQ(At(picture, kKeys + 50, KeyboardY(67) + 2), app->colourRamp[12]);
