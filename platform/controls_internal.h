@@ -38,17 +38,16 @@ LRESULT CopyItemText(const QString& text, LPARAM buffer);
 // `exact`, without regard to case; -1 when none does.
 int FindPrefix(const QStringList& texts, int after, const QString& prefix, bool exact);
 
-// A limit stops typing but never cuts text the control already holds.
+// A limit stops typing but never cuts text the control already holds: Qt undoes a user's
+// edit that makes acceptable text invalid, and keeps text the program sets.
 class LimitValidator : public QValidator {
 public:
-    LimitValidator(QLineEdit* edit, int limit) : QValidator(edit), edit_(edit), limit_(limit) {}
+    LimitValidator(QLineEdit* edit, int limit) : QValidator(edit), limit_(limit) {}
     State validate(QString& input, int&) const override {
-        if (input.size() <= limit_ || input.size() <= edit_->text().size()) return Acceptable;
-        return Invalid;
+        return input.size() <= limit_ ? Acceptable : Invalid;
     }
 
 private:
-    QLineEdit* edit_;
     int limit_;
 };
 
