@@ -12,6 +12,7 @@
 #include "platform/mmsystem.h"
 #include "platform/user.h"
 #include "sequencer/command_ids.h"
+#include "sequencer/event_dialogs.h"
 #include "sequencer/sequencer_frame.h"
 #include "winlib/common_dialogs.h"
 
@@ -75,16 +76,6 @@ const char* DeviceTypeName(int technology) {
         default:
             return "Unknown";
     }
-}
-
-bool BeatsToTicks(const std::string& text, int division, std::int32_t* ticks) {
-    // Read as the C library reads a number of beats: what does not read is 0.
-    const double beats = std::strtod(text.c_str(), nullptr);
-    const double whole = std::trunc(static_cast<double>(division) * beats);
-    if (!std::isfinite(whole) || whole < 0 || whole > std::numeric_limits<std::int32_t>::max())
-        return false;
-    *ticks = static_cast<std::int32_t>(whole);
-    return true;
 }
 
 // ---- 600 ---------------------------------------------------------------------------

@@ -66,10 +66,6 @@ constexpr int MIXER_TOP = 127;
 // "Hardware Port", "Square Wave Synthesizer", "FM Synthesizer", "MIDI Mapper" or "Unknown".
 const char* DeviceTypeName(int technology);
 
-// The ticks of a typed number of beats, `division` x the number truncated toward zero;
-// false when it is no number of beats, is below 0 or does not fit a signed 32-bit tick.
-bool BeatsToTicks(const std::string& text, int division, std::int32_t* ticks);
-
 // 600.
 class AboutDialog : public TrackDialog {
 public:

@@ -14,10 +14,11 @@ void UndoRecord::Changed() {
     if (onChange) onChange(IsEmpty());
 }
 
-void UndoRecord::Record(ListNode* list, ListNode* at, int track) {
+void UndoRecord::Record(ListNode* list, ListNode* at, int track, bool afterPosition) {
     if (saved) Midi_TrackDelete(saved);
     saved = list;
     position = at;
+    after = at && afterPosition;
     trackIndex = static_cast<std::int16_t>(track);
     ThePiece().modified = true;
     Changed();
@@ -33,7 +34,13 @@ int UndoRecord::Undo(ListNode** replaced) {
         return -1;
     }
     ListNode*& entry = piece.tracks[static_cast<std::size_t>(track)];
-    if (position) {
+    if (position && after) {
+        // The track's head stays where it is.
+        if (position->next)
+            LIST_Insert(saved, position->next);
+        else
+            LIST_Nconc(position, saved);
+    } else if (position) {
         entry = LIST_First(LIST_Insert(saved, position));
     } else {
         *replaced = entry;
@@ -41,6 +48,7 @@ int UndoRecord::Undo(ListNode** replaced) {
     }
     saved = nullptr;
     position = nullptr;
+    after = false;
     Changed();
     return track;
 }
@@ -49,6 +57,7 @@ void UndoRecord::Discard() {
     if (saved) Midi_TrackDelete(saved);
     saved = nullptr;
     position = nullptr;
+    after = false;
     Changed();
 }
 

@@ -27,6 +27,7 @@ void RegisterSequencerResources() {
     RegisterSequencerAccelerators();
     RegisterSequencerDialogTemplates();
     RegisterSequencerSetupDialogTemplates();
+    RegisterEventDialogTemplates();
     RegisterSequencerImages();
 }
 

@@ -23,6 +23,7 @@ void RegisterSequencerMenus();
 void RegisterSequencerAccelerators();
 void RegisterSequencerDialogTemplates();
 void RegisterSequencerSetupDialogTemplates();
+void RegisterEventDialogTemplates();
 // Generated from the image folders by the build.
 void RegisterSequencerImages();
 // All of the above, once.

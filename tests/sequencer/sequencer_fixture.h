@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +63,18 @@ inline std::string NameEvent(const std::string& text, char type = 0x03) {
 inline std::string NoteBytes(int delta, int pitch, int length) {
     return std::string{static_cast<char>(delta),  '\x90', static_cast<char>(pitch), '\x40',
                        static_cast<char>(length), '\x80', static_cast<char>(pitch), '\x40'};
+}
+
+// A track of the events, in the order given (the list takes them).
+inline ListNode* TrackOf(std::initializer_list<MidiEvent*> events) {
+    ListNode* head = nullptr;
+    ListNode* tail = nullptr;
+    for (MidiEvent* e : events) {
+        ListNode* node = Midi_EventCreateList(e, 0);
+        tail = tail ? LIST_Nconc(tail, node) : node;
+        if (!head) head = node;
+    }
+    return head;
 }
 
 // The events of a track as text, one per event: "time status data1 data2 duration" or

@@ -28,17 +28,6 @@ TrackView* MakeView(MdiFrame* frame, const std::string& caption, int track, Trac
     return new View(frame, caption, track, list);
 }
 
-ListNode* TrackOf(std::initializer_list<MidiEvent*> events) {
-    ListNode* head = nullptr;
-    ListNode* tail = nullptr;
-    for (MidiEvent* e : events) {
-        ListNode* node = Midi_EventCreateList(e, 0);
-        tail = tail ? LIST_Nconc(tail, node) : node;
-        if (!head) head = node;
-    }
-    return head;
-}
-
 class TrackListTest : public SequencerTest {
 protected:
     // A piece of the given tracks, as if just opened.
