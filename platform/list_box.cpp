@@ -1,58 +1,49 @@
 // "LISTBOX": single and multiple selection lists with item data and tab stops.
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QListWidget>
-#include <QPainter>
 #include <QSignalBlocker>
-#include <QStyledItemDelegate>
 #include <algorithm>
 #include <vector>
 
 #include "platform/controls_internal.h"
+#include "platform/list_box_internal.h"
 
 namespace vell::platform {
+
+TabStopDelegate::TabStopDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+    defaultStop = 32 * std::max(1, static_cast<int>(LOWORD(GetDialogBaseUnits()))) / 4;
+}
+
+void SetListStyle(QAbstractItemView* view, DWORD style) {
+    if (style & LBS_EXTENDEDSEL)
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    else if (style & LBS_MULTIPLESEL)
+        view->setSelectionMode(QAbstractItemView::MultiSelection);
+    else
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
+                                                            : Qt::ScrollBarAlwaysOff);
+}
+
+LRESULT SetTabStops(QAbstractItemView* view, WPARAM count, LPARAM lParam) {
+    auto* delegate = dynamic_cast<TabStopDelegate*>(view->itemDelegate());
+    if (!delegate) return FALSE;
+    const LONG units = GetDialogBaseUnits();
+    const int baseX = std::max(1, static_cast<int>(LOWORD(units)));
+    const auto* stops = reinterpret_cast<const int*>(lParam);
+    delegate->stops.clear();
+    if (count == 1 && stops) {
+        delegate->defaultStop = stops[0] * baseX / 4;
+    } else if (count > 1 && stops) {
+        for (WPARAM k = 0; k < count; ++k) delegate->stops.push_back(stops[k] * baseX / 4);
+    } else {
+        delegate->defaultStop = 32 * baseX / 4;
+    }
+    view->viewport()->update();
+    return TRUE;
+}
+
 namespace {
-
-// Tab characters expand to tab stops: every 32 dialog units by default, or as set.
-class TabStopDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    std::vector<int> stops;  // pixels
-    int defaultStop = 32;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        const QString text = opt.text;
-        opt.text.clear();
-        const QWidget* widget = opt.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-        painter->save();
-        painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.highlightedText().color()
-                                                           : opt.palette.text().color());
-        const QRect r = opt.rect.adjusted(2, 0, -2, 0);
-        int x = r.left();
-        const QStringList parts = text.split('\t');
-        for (int i = 0; i < parts.size(); ++i) {
-            if (i > 0) x = r.left() + NextStop(x - r.left());
-            painter->drawText(QRect(x, r.top(), r.right() - x, r.height()),
-                              Qt::AlignVCenter | Qt::AlignLeft, parts[i]);
-            x += opt.fontMetrics.horizontalAdvance(parts[i]);
-        }
-        painter->restore();
-    }
-
-private:
-    int NextStop(int x) const {
-        for (int s : stops)
-            if (s > x) return s;
-        const int step = stops.empty() ? defaultStop : std::max(1, defaultStop);
-        const int base = stops.empty() ? 0 : stops.back();
-        return base + ((x - base) / step + 1) * step;
-    }
-};
 
 QListWidget* ListOf(HWND h) {
     return WidgetAs<QListWidget>(h);
@@ -86,6 +77,7 @@ void SelectOnly(QListWidget* list, int index) {
 }
 
 LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (StyleOf(h) & LBS_NODATA) return VirtualListProc(h, message, wParam, lParam);
     QListWidget* list = ListOf(h);
     if (!list) return DefWindowProc(h, message, wParam, lParam);
     const QSignalBlocker block(list);
@@ -184,23 +176,8 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
             if (message == LB_SELECTSTRING) SelectOnly(list, found);
             return found;
         }
-        case LB_SETTABSTOPS: {
-            auto* delegate = dynamic_cast<TabStopDelegate*>(list->itemDelegate());
-            if (!delegate) return FALSE;
-            const LONG units = GetDialogBaseUnits();
-            const int baseX = std::max(1, static_cast<int>(LOWORD(units)));
-            const auto* stops = reinterpret_cast<const int*>(lParam);
-            delegate->stops.clear();
-            if (wParam == 1 && stops) {
-                delegate->defaultStop = stops[0] * baseX / 4;
-            } else if (wParam > 1 && stops) {
-                for (WPARAM k = 0; k < wParam; ++k) delegate->stops.push_back(stops[k] * baseX / 4);
-            } else {
-                delegate->defaultStop = 32 * baseX / 4;
-            }
-            list->viewport()->update();
-            return TRUE;
-        }
+        case LB_SETTABSTOPS:
+            return SetTabStops(list, wParam, lParam);
         case LB_GETTOPINDEX: {
             const QListWidgetItem* top = list->itemAt(2, 2);
             return top ? list->row(top) : 0;
@@ -226,20 +203,11 @@ LRESULT ListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 
 QWidget* MakeList(HWND h, QWidget* parent) {
     const DWORD style = StyleOf(h);
+    if (style & LBS_NODATA) return MakeVirtualList(h, parent);
     auto* list = new QListWidget(parent);
-    if (style & LBS_EXTENDEDSEL)
-        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    else if (style & LBS_MULTIPLESEL)
-        list->setSelectionMode(QAbstractItemView::MultiSelection);
-    else
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded
-                                                            : Qt::ScrollBarAlwaysOff);
+    SetListStyle(list, style);
     list->setUniformItemSizes(true);
-    auto* delegate = new TabStopDelegate(list);
-    const LONG units = GetDialogBaseUnits();
-    delegate->defaultStop = 32 * std::max(1, static_cast<int>(LOWORD(units))) / 4;
-    list->setItemDelegate(delegate);
+    list->setItemDelegate(new TabStopDelegate(list));
     QObject::connect(list, &QListWidget::itemSelectionChanged, list, [h] {
         if (StyleOf(h) & LBS_NOTIFY) PostNotify(h, LBN_SELCHANGE);
     });

@@ -726,6 +726,11 @@ constexpr DWORD LBS_USETABSTOPS = 0x0080;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x0400;
 constexpr DWORD LBS_EXTENDEDSEL = 0x0800;
+// A list of no rows of its own: LB_SETCOUNT says how many it shows, and it asks its parent
+// for the text of each row it needs (WM_NOTIFY with LBN_GETDISPINFO), so a list of a million
+// rows costs no more than the rows on screen. LB_GETTEXT asks the parent the same way;
+// messages that add, remove or search rows answer LB_ERR.
+constexpr DWORD LBS_NODATA = 0x2000;
 constexpr DWORD LBS_STANDARD = 0x00A00003;
 constexpr UINT LB_ADDSTRING = WM_USER + 1;
 constexpr UINT LB_INSERTSTRING = WM_USER + 2;
@@ -751,6 +756,10 @@ constexpr UINT LB_SETITEMDATA = WM_USER + 27;
 constexpr UINT LB_SELITEMRANGE = WM_USER + 28;  // wParam flag, lParam first | last << 16
 constexpr UINT LB_SETCARETINDEX = WM_USER + 31;
 constexpr UINT LB_GETCARETINDEX = WM_USER + 32;
+constexpr UINT LB_SETCOUNT = WM_USER + 40;        // LBS_NODATA: wParam rows; the selection goes
+constexpr UINT LB_SELITEMRANGEEX = WM_USER + 41;  // wParam first, lParam last, rows of any number
+// The first selected row (LB_ERR for none); the LONG at lParam receives the last.
+constexpr UINT LB_GETSELBOUNDS = WM_USER + 42;
 constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;
 constexpr LRESULT LB_ERRSPACE = -2;
@@ -760,6 +769,24 @@ constexpr UINT LBN_DBLCLK = 2;
 constexpr UINT LBN_SELCANCEL = 3;
 constexpr UINT LBN_SETFOCUS = 4;
 constexpr UINT LBN_KILLFOCUS = 5;
+
+// What a control asks of or tells its parent beyond WM_COMMAND: lParam points to a record
+// that starts with NMHDR; wParam is the control's id.
+constexpr UINT WM_NOTIFY = 0x004E;
+struct NMHDR {
+    HWND hwndFrom;
+    std::uintptr_t idFrom;
+    UINT code;
+};
+// An LBS_NODATA list asks for row `item`: the parent writes its text, at most `textMax`
+// bytes with the terminator, into `text`.
+constexpr UINT LBN_GETDISPINFO = 0x0100;
+struct NMLBDISPINFO {
+    NMHDR hdr;
+    LONG item;
+    LPSTR text;
+    int textMax;
+};
 
 // "COMBOBOX" (also reached as "ComboBox")
 constexpr DWORD CBS_SIMPLE = 0x0001;
