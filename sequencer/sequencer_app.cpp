@@ -8,6 +8,7 @@
 #include "platform/user.h"
 #include "sequencer/command_tables.h"
 #include "sequencer/current_piece.h"
+#include "sequencer/event_list.h"
 #include "sequencer/fragment_clipboard.h"
 #include "sequencer/piano_roll.h"
 #include "sequencer/resources/sequencer_resources.h"
@@ -43,6 +44,7 @@ SequencerApp::SequencerApp(HINSTANCE inst, HINSTANCE previous, LPCSTR line, int 
     : Application(inst, previous, line, show, SEQUENCER_APP_NAME) {
     theApp = this;
     RegisterSequencerResources();
+    RegisterEventListView();
     RegisterPianoRoll();
     autoLoadMessage = RegisterWindowMessage("Vellumtide Auto Load File");
     serverInitMessage = RegisterWindowMessage("Vellumtide DDE Server Init");

@@ -75,7 +75,8 @@ TrackView::~TrackView() {
 }
 
 MessageResult TrackView::HandleMessage(const MessageRecord& msg) {
-    if (msg.message == WM_COMMAND && msg.lParam == 0 && RunTrackCommand(LOWORD(msg.wParam)))
+    // Menu and key commands name no control.
+    if (msg.message == WM_COMMAND && LOWORD(msg.lParam) == 0 && RunTrackCommand(LOWORD(msg.wParam)))
         return 0;
     return Window::HandleMessage(msg);
 }
@@ -118,6 +119,13 @@ void TrackView::RefreshTrackViews() {
         trackList->RefreshTrack(trackIndex);
     else
         Refresh();
+    KeepCommandState();
+}
+
+void TrackView::KeepCommandState() {
+    // The track list sets the frame's conditions by its own line as it rebuilds; the
+    // active view's selection is what they stand for.
+    if (frame && handle && frame->FindActiveChild() == this) OnActivate();
 }
 
 ListNode* TrackView::TakeSelection() {
@@ -434,6 +442,7 @@ void TrackView::RelayToTrackList(WORD command) {
     if (!trackList || !trackList->handle) return;
     trackList->SelectLine(trackIndex);
     SendMessage(trackList->handle, WM_COMMAND, command, 0);
+    KeepCommandState();
 }
 
 void TrackView::CloneSelection() {

@@ -116,6 +116,8 @@ protected:
     void SelectWholeTrackIfNone();
     // Puts the selection on the clipboard; false when nothing was put there.
     bool CopySelectionToClipboard();
+    // The frame's command table and conditions follow this view again when it is active.
+    void KeepCommandState();
 
 private:
     void PlaceInTimeOrder(ListNode* node, ListNode* sameTime);

@@ -311,8 +311,8 @@ TEST_F(TrackListTest, SplitsAskFirstAndAppendWhatTheyTakeOut) {
 }
 
 TEST_F(TrackListTest, DeleteAsksAndViewsOfLaterTracksAreRenumbered) {
-    SetTrackViewMaker(TrackViewKind::EventList, MakeView<EventListView>);
     Piece({Mixed(), Mixed(), Mixed()});
+    SetTrackViewMaker(TrackViewKind::EventList, MakeView<EventListView>);
     for (int line = 0; line < 3; ++line) DoubleClick(line);
     ASSERT_EQ(frame->trackList->views.size(), 3u);
     auto* third = static_cast<EventListView*>(frame->trackList->views[2]);
@@ -345,9 +345,9 @@ TEST_F(TrackListTest, DeleteAsksAndViewsOfLaterTracksAreRenumbered) {
 }
 
 TEST_F(TrackListTest, ADoubleClickOpensTheChosenViewsAndArrangesThemWhenBoth) {
+    Piece({Mixed()});
     SetTrackViewMaker(TrackViewKind::EventList, MakeView<EventListView>);
     SetTrackViewMaker(TrackViewKind::PianoRoll, MakeView<PianoRollView>);
-    Piece({Mixed()});
     app->settings.raisePianoRoll = 1;
     DoubleClick(0);
     ASSERT_EQ(frame->trackList->views.size(), 2u);

@@ -51,6 +51,14 @@ inline MidiEvent* Controller(std::int32_t time, int number, int value, int chann
 
 class TrackViewTest : public SequencerTest {
 protected:
+    // What these tests copy leaves with them, so the next test finds the clipboard empty.
+    void TearDown() override {
+        if (OpenClipboard(0)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        SequencerTest::TearDown();
+    }
     // A piece of the given tracks at `division`, as if just opened.
     void Piece(std::vector<ListNode*> tracks, int division = 96) {
         Start();

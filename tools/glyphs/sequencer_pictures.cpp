@@ -1,8 +1,8 @@
 // Makes the pictures of the sequencer's toolbar buttons (transport 36x36, Play 72x36; file,
-// edit and view buttons 24x24) and the track list's icon.
+// edit and view buttons 24x24) and the icons of the track list and the event list.
 //   sequencer_pictures RESOURCES_DIR [PREVIEW_DIR]
-// Writes RESOURCES_DIR/bitmaps/<id>.png and icons/101.png; PREVIEW_DIR gets every picture
-// again at three times the size.
+// Writes RESOURCES_DIR/bitmaps/<id>.png, icons/101.png and icons/102.png; PREVIEW_DIR gets every
+// picture again at three times the size.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,6 +120,21 @@ Made TrackListIcon() {
     return {"icons", 101, std::move(p)};
 }
 
+// An event list: a window of text lines, each a short time and a longer event.
+Made EventListIcon() {
+    Picture p(32, 32);
+    Fill(p, FACE);
+    Box(p, 2, 3, 29, 28, PAPER);
+    Outline(p, 2, 3, 29, 28);
+    Box(p, 2, 3, 29, 7);
+    for (int row = 0; row < 6; ++row) {
+        const int y = 10 + row * 3;
+        Box(p, 5, y, 8, y);
+        Box(p, 11, y, 11 + 8 + (row * 7) % 9, y);
+    }
+    return {"icons", 102, std::move(p)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +147,7 @@ int main(int argc, char** argv) {
     std::vector<Made> made = Transport();
     for (Made& m : FileEditAndViews()) made.push_back(std::move(m));
     made.push_back(TrackListIcon());
+    made.push_back(EventListIcon());
     int failures = 0;
     for (const Made& m : made) {
         const std::string name = std::to_string(m.id) + ".png";
