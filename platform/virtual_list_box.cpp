@@ -4,8 +4,8 @@
 #include <QAbstractListModel>
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QSignalBlocker>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/controls_internal.h"
@@ -41,6 +41,8 @@ public:
         return FromBytes(AskRowText(list_, index.row()).c_str());
     }
     int Count() const { return count_; }
+    // Set while the program changes the list: only the user's changes are told.
+    bool quiet = false;
     // A new count is a new set of rows: the old selection goes.
     void SetCount(int count) {
         beginResetModel();
@@ -127,11 +129,20 @@ LRESULT VirtualListProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     QListView* view = ViewOf(h);
     CountedRows* rows = RowsOf(view);
     if (!rows) return DefWindowProc(h, message, wParam, lParam);
-    const QSignalBlocker block(view);
-    const QSignalBlocker blockSelection(view->selectionModel());
+    // The view's own slots follow its selection model, so its signals stay connected.
+    struct Quiet {
+        explicit Quiet(CountedRows* r) : rows(r), was(r->quiet) { rows->quiet = true; }
+        ~Quiet() { rows->quiet = was; }
+        CountedRows* rows;
+        bool was;
+    };
     const int count = rows->Count();
     const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
     const auto valid = [count](long i) { return i >= 0 && i < count; };
+    const bool ours =
+        message != WM_GETDLGCODE && message >= LB_ADDSTRING && message <= LB_GETSELBOUNDS;
+    std::optional<Quiet> quiet;
+    if (ours) quiet.emplace(rows);
     switch (message) {
         case LB_SETCOUNT:
             if (wParam > static_cast<WPARAM>(std::numeric_limits<int>::max())) return LB_ERRSPACE;
@@ -238,9 +249,11 @@ QWidget* MakeVirtualList(HWND h, QWidget* parent) {
     view->setUniformItemSizes(true);
     view->setItemDelegate(new TabStopDelegate(view));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view, [h] {
-        if (StyleOf(h) & LBS_NOTIFY) PostNotify(h, LBN_SELCHANGE);
-    });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                     [h, rows] {
+                         if (!rows->quiet && (StyleOf(h) & LBS_NOTIFY))
+                             PostNotify(h, LBN_SELCHANGE);
+                     });
     QObject::connect(view, &QAbstractItemView::doubleClicked, view, [h](const QModelIndex&) {
         if (StyleOf(h) & LBS_NOTIFY) PostNotify(h, LBN_DBLCLK);
     });
