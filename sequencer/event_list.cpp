@@ -16,8 +16,6 @@ namespace vell::sequencer {
 
 using namespace vell::winlib;
 
-const char TEMPO_TRACK_ONLY[] = "Tempo Events can only be inserted in track 0";
-
 namespace {
 
 constexpr DWORD kListStyle =
@@ -68,6 +66,8 @@ void EventListWindow::Create() {
     if (!handle) return;
     if (const SequencerApp* app = TheSequencerApp()) listBox.SetFont(app->eventListFont);
     FillLines(true);
+    // Made active before its list existed, the window passes the keys on now.
+    if (frame && frame->FindActiveChild() == this) SetFocus(listBox.handle);
 }
 
 void EventListWindow::SetFont(HFONT font) {
@@ -144,6 +144,8 @@ void EventListWindow::SelectionChanged() {
 
 void EventListWindow::OnActivate() {
     SelectionChanged();
+    // The active list takes the keys, as a click in it would give them.
+    if (listBox.handle && GetFocus() != listBox.handle) SetFocus(listBox.handle);
 }
 
 void EventListWindow::SelectAll() {
@@ -187,87 +189,18 @@ MessageResult EventListWindow::HandleMessage(const MessageRecord& msg) {
             if (LOWORD(msg.wParam) == EVENT_LIST_BOX_ID && LOWORD(msg.lParam) != 0) {
                 const WORD code = NotificationCode(msg);
                 if (code == LBN_SELCHANGE) SelectionChanged();
-                if (code == LBN_DBLCLK) RunEventCommand(CMD_MODIFY_EVENT);
+                if (code == LBN_DBLCLK) RunViewCommand(CMD_MODIFY_EVENT);
                 return 0;
             }
-            if (LOWORD(msg.lParam) == 0 && RunEventCommand(LOWORD(msg.wParam))) return 0;
             break;
+        case WM_SETFOCUS:
+            // The keys are for the lines.
+            if (listBox.handle) SetFocus(listBox.handle);
+            return 0;
         default:
             break;
     }
     return TrackView::HandleMessage(msg);
-}
-
-bool EventListWindow::RunEventCommand(WORD command) {
-    switch (command) {
-        case CMD_MODIFY_EVENT:
-        case CMD_DELETE:
-        case CMD_CUT:
-        case CMD_COPY:
-        case CMD_PASTE:
-        case CMD_PASTE_AT:
-        case CMD_TEXT_EVENT:
-        case CMD_TEMPO_EVENT:
-        case CMD_NOTE_EVENT:
-        case CMD_CONTROLLER_EVENT:
-        case CMD_CHANNEL_AFTERTOUCH_EVENT:
-        case CMD_POLY_AFTERTOUCH_EVENT:
-        case CMD_PROGRAM_EVENT:
-            ReadSelection();
-            break;
-        case CMD_SELECT_ALL:
-            SelectAll();
-            return true;
-        default:
-            return false;
-    }
-    switch (command) {
-        case CMD_MODIFY_EVENT:
-            ModifyEvents();
-            break;
-        case CMD_DELETE:
-            DeleteSelection();
-            break;
-        case CMD_CUT:
-            CutSelection();
-            break;
-        case CMD_COPY:
-            CopySelection();
-            break;
-        case CMD_PASTE:
-            PasteAtSelection();
-            break;
-        case CMD_PASTE_AT:
-            PasteAt();
-            break;
-        case CMD_TEXT_EVENT:
-            InsertTextEvent();
-            break;
-        case CMD_TEMPO_EVENT:
-            if (trackIndex == 0)
-                InsertTempoEvent();
-            else
-                ShowMessage(this, TEMPO_TRACK_ONLY, "Error!", MB_OK | MB_ICONEXCLAMATION);
-            break;
-        case CMD_NOTE_EVENT:
-            InsertNoteEvent();
-            break;
-        case CMD_CONTROLLER_EVENT:
-            InsertControllerChange();
-            break;
-        case CMD_CHANNEL_AFTERTOUCH_EVENT:
-            InsertChannelAftertouch();
-            break;
-        case CMD_POLY_AFTERTOUCH_EVENT:
-            InsertPolyAftertouch();
-            break;
-        case CMD_PROGRAM_EVENT:
-            InsertProgramChange();
-            break;
-        default:
-            break;
-    }
-    return true;
 }
 
 }  // namespace vell::sequencer

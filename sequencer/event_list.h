@@ -18,8 +18,6 @@ constexpr int EVENT_LIST_HEIGHT = 500;
 constexpr int EVENT_LIST_BOX_WIDTH = 391;
 constexpr int EVENT_LIST_BOX_HEIGHT = 464;
 constexpr int ICON_EVENT_LIST = 102;
-// "Tempo Events can only be inserted in track 0" (caption "Error!").
-extern const char TEMPO_TRACK_ONLY[];
 
 class EventListWindow : public TrackView {
 public:
@@ -53,8 +51,6 @@ public:
 private:
     void FillLines(bool relayout);
     void FitListBox();
-    // Each editing command reads the selection from the list first.
-    bool RunEventCommand(WORD command);
     void AnswerLineText(NMLBDISPINFO& request) const;
 
     // Line i shows the event of lines_[i]; made again on every fill.

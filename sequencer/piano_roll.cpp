@@ -358,13 +358,6 @@ MessageResult PianoRoll::OnCommand(WORD command) {
         case CMD_SELECT_ALL:
             SelectAll();
             return 1;
-        case CMD_TEMPO_EVENT:
-            if (trackIndex != 0) {
-                ShowMessage(this, "Tempo Events can only be inserted in track 0", "Error!",
-                            MB_OK | MB_ICONEXCLAMATION);
-                return 1;
-            }
-            break;
         case CMD_STORE_PATTERN:
             StorePattern();
             return 1;

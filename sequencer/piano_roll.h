@@ -75,9 +75,9 @@ public:
     void NotifyTime(std::int32_t time) override;
 
     // The piano roll's own operations on the time selection.
-    void PasteAtSelection();
+    void PasteAtSelection() override;
     void SelectBars();
-    void SelectAll();
+    void SelectAll() override;
     void Duplicate();
     // The events of the selection, their times from its start, go to the pattern library.
     void StorePattern();

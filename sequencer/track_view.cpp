@@ -16,6 +16,9 @@
 namespace vell::sequencer {
 
 using namespace vell::winlib;
+
+const char TEMPO_TRACK_ONLY[] = "Tempo Events can only be inserted in track 0";
+
 namespace {
 
 TrackViewMaker makers[2] = {nullptr, nullptr};
@@ -76,7 +79,7 @@ TrackView::~TrackView() {
 
 MessageResult TrackView::HandleMessage(const MessageRecord& msg) {
     // Menu and key commands name no control.
-    if (msg.message == WM_COMMAND && LOWORD(msg.lParam) == 0 && RunTrackCommand(LOWORD(msg.wParam)))
+    if (msg.message == WM_COMMAND && LOWORD(msg.lParam) == 0 && RunViewCommand(LOWORD(msg.wParam)))
         return 0;
     return Window::HandleMessage(msg);
 }
@@ -398,7 +401,87 @@ void TrackView::ModifyEvents() {
     if (recorded) RefreshTrackViews();
 }
 
-// ---- the Track menu inside a view --------------------------------------------------
+// ---- the commands ------------------------------------------------------------------
+
+bool TrackView::RunViewCommand(WORD command) {
+    return RunEditCommand(command) || RunTrackCommand(command);
+}
+
+bool TrackView::RunEditCommand(WORD command) {
+    switch (command) {
+        case CMD_MODIFY_EVENT:
+        case CMD_DELETE:
+        case CMD_CUT:
+        case CMD_COPY:
+        case CMD_PASTE:
+        case CMD_PASTE_AT:
+        case CMD_TEXT_EVENT:
+        case CMD_TEMPO_EVENT:
+        case CMD_NOTE_EVENT:
+        case CMD_CONTROLLER_EVENT:
+        case CMD_CHANNEL_AFTERTOUCH_EVENT:
+        case CMD_POLY_AFTERTOUCH_EVENT:
+        case CMD_PROGRAM_EVENT:
+            // A selection read from the display now: nodes held from before may be gone.
+            ReadSelection();
+            break;
+        case CMD_SELECT_ALL:
+            SelectAll();
+            return true;
+        case CMD_PITCH_EVENT:
+            InsertPitchChange();
+            return true;
+        default:
+            return false;
+    }
+    switch (command) {
+        case CMD_MODIFY_EVENT:
+            ModifyEvents();
+            break;
+        case CMD_DELETE:
+            DeleteSelection();
+            break;
+        case CMD_CUT:
+            CutSelection();
+            break;
+        case CMD_COPY:
+            CopySelection();
+            break;
+        case CMD_PASTE:
+            PasteAtSelection();
+            break;
+        case CMD_PASTE_AT:
+            PasteAt();
+            break;
+        case CMD_TEXT_EVENT:
+            InsertTextEvent();
+            break;
+        case CMD_TEMPO_EVENT:
+            if (trackIndex == 0)
+                InsertTempoEvent();
+            else
+                ShowMessage(this, TEMPO_TRACK_ONLY, "Error!", MB_OK | MB_ICONEXCLAMATION);
+            break;
+        case CMD_NOTE_EVENT:
+            InsertNoteEvent();
+            break;
+        case CMD_CONTROLLER_EVENT:
+            InsertControllerChange();
+            break;
+        case CMD_CHANNEL_AFTERTOUCH_EVENT:
+            InsertChannelAftertouch();
+            break;
+        case CMD_POLY_AFTERTOUCH_EVENT:
+            InsertPolyAftertouch();
+            break;
+        case CMD_PROGRAM_EVENT:
+            InsertProgramChange();
+            break;
+        default:
+            break;
+    }
+    return true;
+}
 
 bool TrackView::RunTrackCommand(WORD command) {
     switch (command) {
@@ -409,6 +492,22 @@ bool TrackView::RunTrackCommand(WORD command) {
         case CMD_TRACK_INFO:
             RelayToTrackList(command);
             return true;
+        case CMD_CLONE:
+        case CMD_MERGE:
+        case CMD_FILTER_CHANNEL:
+        case CMD_FILTER_EVENT:
+        case CMD_FILTER_PITCH:
+        case CMD_SPLIT_CHANNEL:
+        case CMD_SPLIT_PITCH:
+        case CMD_CHANGE_CHANNEL:
+        case CMD_QUANTIZE:
+        case CMD_TRANSPOSE:
+            ReadSelection();
+            break;
+        default:
+            return false;
+    }
+    switch (command) {
         case CMD_CLONE:
             CloneSelection();
             return true;
@@ -434,7 +533,7 @@ bool TrackView::RunTrackCommand(WORD command) {
             TransposeSelection();
             return true;
         default:
-            return false;
+            return true;
     }
 }
 

@@ -18,6 +18,9 @@ namespace vell::sequencer {
 
 class TrackListWindow;
 class SequencerFrame;
+
+// "Tempo Events can only be inserted in track 0" (caption "Error!").
+extern const char TEMPO_TRACK_ONLY[];
 struct EventValues;
 enum class EventKind;
 
@@ -29,7 +32,7 @@ public:
     // Leaves the track list's collection.
     ~TrackView() override;
 
-    // The Track menu commands inside the view, then the framework's handling.
+    // The editing and Track menu commands inside the view, then the framework's handling.
     winlib::MessageResult HandleMessage(const winlib::MessageRecord& msg) override;
 
     // After the framework's own, in this order.
@@ -80,9 +83,9 @@ public:
     void PasteClipboardAt(std::int32_t time);
     // The piece is modified and every view of the track refreshes.
     void RefreshTrackViews();
-    // Runs a command of the Track menu, or one the track list handles for the view; false
-    // for any other command.
-    bool RunTrackCommand(WORD command);
+    // Runs an editing command (reading the selection first), a command of the Track menu,
+    // or one the track list handles for the view; false for any other command.
+    bool RunViewCommand(WORD command);
 
     // The track's entry in the piece, and whether the view's track still exists.
     ListNode*& Track() const;
@@ -131,6 +134,8 @@ private:
     void ChangeChannelOfSelection();
     void QuantizeSelection();
     void TransposeSelection();
+    bool RunEditCommand(WORD command);
+    bool RunTrackCommand(WORD command);
     void RelayToTrackList(WORD command);
     void KeepTimeOrder();
 };

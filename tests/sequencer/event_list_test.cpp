@@ -5,6 +5,7 @@
 #include "sequencer/command_tables.h"
 #include "sequencer/patch_map.h"
 #include "sequencer/patch_set.h"
+#include "sequencer/piano_roll.h"
 #include "tests/sequencer/model_fixture.h"
 #include "track_view_fixture.h"
 
@@ -55,6 +56,7 @@ TEST_F(EventListTest, TheListShowsALineForEveryEventWithItsMenuAndCommandTable) 
     EventListWindow* view = Open(0);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(WindowText(view->handle), "Track 0:   Tune (Event List)");
+    EXPECT_EQ(GetFocus(), view->listBox.handle) << "the active list takes the keys";
     EXPECT_EQ(Shown(view), (std::vector<std::string>{"  0.000:\tTrack Name: Tune",
                                                      "  0.000:\tNote On:  1\tC \t5\t 64\t0.104",
                                                      "  1.000:\tNote On:  1\tD \t5\t 64\t0.104",
@@ -292,4 +294,60 @@ TEST_F(EventListTest, TheTrackListsMergeOfAnEmptyAndAFullTrackKeepsOneTrackWithT
         vell::testing::RunUntilIdle();
         app.reset();
     }
+}
+
+TEST_F(EventListTest, APianoRollsQuantizeThenADeleteInTheListLeaveBothViewsWithTheWholeTrack) {
+    Piece({TrackOf({Note(5, 60), Note(101, 62), Note(190, 64)})});
+    Select(0);
+    Command(CMD_PIANO_ROLL);
+    auto* roll = dynamic_cast<PianoRoll*>(frame->FindActiveChild());
+    ASSERT_NE(roll, nullptr);
+    OnDialog(DIALOG_QUANTIZE, [](HWND d) {
+        vell::testing::ClickDlgItem(d, QUANTIZE_POSITION_CHECK);
+        vell::testing::ChooseDlgListItem(d, QUANTIZE_POSITION_COMBO, 2);
+        Ok(d);
+    });
+    Command(CMD_QUANTIZE);  // no time selection: the whole track
+    EXPECT_EQ(Track(0),
+              (std::vector<std::string>{"0 90 60 64 10", "96 90 62 64 10", "192 90 64 64 10"}));
+    EventListWindow* view = Open(0);
+    Choose(view, {1});
+    Command(CMD_DELETE);
+    const std::vector<std::string> left = {"0 90 60 64 10", "192 90 64 64 10"};
+    EXPECT_EQ(Track(0), left);
+    EXPECT_EQ(Shown(view).size(), 2u);
+    EXPECT_EQ(roll->Index().Size(), 2u) << "the piano roll follows the track";
+    vell::testing::RunUntilIdle();
+    ASSERT_TRUE(frame->SaveTo(root + "/both.mid"));
+    const auto back = ReadBack(root + "/both.mid");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0],
+              (std::vector<std::string>{"0 90 60 64 10", "192 90 64 64 10", "202 meta 47 "}));
+}
+
+TEST_F(EventListTest, APianoRollsDeleteAndCutTakeItsTimeSelectionThroughTheTrackView) {
+    Piece({TrackOf({Note(50, 60), Note(100, 61), Note(300, 62)})});
+    Select(0);
+    Command(CMD_PIANO_ROLL);
+    auto* roll = dynamic_cast<PianoRoll*>(frame->FindActiveChild());
+    ASSERT_NE(roll, nullptr);
+    const std::vector<std::string> before = Track(0);
+    // A region holding no event: nothing to delete or cut.
+    roll->canvas->selectionStart = 150;
+    roll->canvas->selectionEnd = 250;
+    roll->canvas->shown = true;
+    Command(CMD_DELETE);
+    Command(CMD_CUT);
+    EXPECT_EQ(Track(0), before);
+    roll->canvas->selectionStart = 100;
+    roll->canvas->selectionEnd = 301;
+    roll->canvas->shown = true;
+    Command(CMD_CUT);
+    EXPECT_EQ(Track(0), std::vector<std::string>{"50 90 60 64 10"});
+    EventListWindow* view = Open(0);
+    Command(CMD_PASTE_AT);  // cancelled
+    OnDialog(DIALOG_SELECT_TIME, Ok);
+    Command(CMD_PASTE_AT);
+    EXPECT_EQ(Shown(view).size(), 3u);
+    EXPECT_EQ(Track(0)[0], "0 90 61 64 10");
 }
