@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end under a display of its own, with real X input (xdotool): vellseq opens
 # chorale.mid, track 1 is shown as a piano roll, a note is drawn with the draw tool and
-# another erased with the erase tool; Save as writes a file that reads back to exactly those
-# changes; and a screenshot of the piano roll shows the notes where its scale puts them.
+# another erased with the erase tool, and one more is deleted in the track's event list;
+# Save as writes a file that reads back to exactly those changes; and a screenshot of the
+# piano roll shows the notes where its scale puts them.
 # Each step that edits the track records what it changed in `added` and `removed` (note
 # lines "track time status data1 data2 duration"), which the read-back check expects.
 # Usage: track_views_e2e.sh VELLSEQ VELLUMTIDE E2E_SCREEN_PIXELS E2E_SCREEN_GRAB EXAMPLES_DIR
@@ -117,7 +118,25 @@ sleep 0.5
 removed+=("2 960 90 40 40 160")
 shot roll-edited
 
-# 4. Save as writes the piece, which reads back to exactly the changes made.
+# 4. The event list of the same track (Ctrl+E from the piano roll) takes the keys: Home
+# selects the first line (the track's name), eleven Downs the note at beat 10 (tick 1600,
+# pitch 71: the lines are the name, 0, 160, 320, the drawn note at 480, 480, 640, 800,
+# 1120, 1280, 1440, 1600), and Delete removes it.
+xdotool windowfocus --sync "$frame" key ctrl+e
+sleep 1
+xdotool key Home
+for _ in $(seq 11); do xdotool key Down; done
+sleep 0.3
+shot list-selected
+xdotool key Delete
+sleep 0.5
+shot list-deleted
+removed+=("2 1600 90 47 40 160")
+# Ctrl+P brings the piano roll back to the front.
+xdotool key ctrl+p
+sleep 0.5
+
+# 5. Save as writes the piece, which reads back to exactly the changes made.
 menu_item "$frame" f 4
 save=$(window_named '^Save File as$')
 sleep 0.5
@@ -138,7 +157,7 @@ done
 diff "$work/expected.txt" "$work/saved.txt" >"$work/diff.log" ||
     fail "the saved notes are not the original ones with exactly the changes made: $(cat "$work/diff.log")"
 
-# 5. The piano roll shows the notes where its scale puts them: bars filled with the
+# 6. The piano roll shows the notes where its scale puts them: bars filled with the
 # velocity ramp's colour for 64 (255, 0, 255), outlined in black; white where one was erased.
 xdotool windowraise "$frame"
 sleep 0.3
@@ -150,5 +169,7 @@ for note in "0 71" "160 69" "480 76" "1920 67" "1760 69"; do
     [[ $(pixel "$x" "$(y_of "$pitch")") == 000000 ]] || fail "no outline at tick $time, pitch $pitch"
 done
 [[ $(pixel "$(( $(x_of 960) + 4 ))" "$(( $(y_of 64) + 2 ))") == ffffff ]] || fail "the erased note is still shown"
+[[ $(pixel "$(( $(x_of 1600) + 4 ))" "$(( $(y_of 71) + 2 ))") == ffffff ]] ||
+    fail "the note deleted in the event list is still shown"
 [[ $(pixel "$(( $(x_of 640) + 4 ))" "$(( $(y_of 76) + 2 ))") == ffffff ]] || fail "the drawn note is longer than 160 ticks"
 echo "PASS: piano roll at ($cx, $cy); ${#added[@]} added and ${#removed[@]} removed notes saved and read back; notes shown at their places"
