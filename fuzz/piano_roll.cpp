@@ -52,7 +52,7 @@ struct Program {
 
 // The list from the track's head is linked both ways, and the index holds it in order.
 void CheckTrack(PianoRoll* roll) {
-    ListNode* head = roll->Track();
+    ListNode* head = roll->TrackHead();
     if (head && head->prev) std::abort();
     const TrackIndex& index = roll->Index();
     std::size_t i = 0;

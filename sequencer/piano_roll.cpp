@@ -94,30 +94,26 @@ void PianoRoll::Create() {
 }
 
 SequencerFrame* PianoRoll::Frame() const {
+    if (frame) return frame;
     if (trackList && trackList->frame) return trackList->frame;
     return TheSequencerFrame();
 }
 
 SequencerApp* PianoRoll::App() const {
-    const SequencerFrame* frame = Frame();
-    return frame && frame->app ? frame->app : TheSequencerApp();
+    const SequencerFrame* owner = Frame();
+    return owner && owner->app ? owner->app : TheSequencerApp();
 }
 
 int PianoRoll::Division() const {
     return std::max<int>(1, ThePiece().header.division);
 }
 
-ListNode*& PianoRoll::Entry() const {
-    return ThePiece().tracks[static_cast<std::size_t>(trackIndex)];
-}
-
-ListNode* PianoRoll::Track() const {
-    if (trackIndex < 0 || trackIndex >= ThePiece().TrackCount()) return nullptr;
-    return Entry();
+ListNode* PianoRoll::TrackHead() const {
+    return HasTrack() ? Track() : nullptr;
 }
 
 TrackIndex& PianoRoll::Index() {
-    ListNode* head = Track();
+    ListNode* head = TrackHead();
     const std::uint64_t edits = ThePiece().trackEdits;
     if (indexStale_ || indexEdits_ != edits || index_.Head() != head) {
         index_.Build(head);
@@ -240,7 +236,7 @@ void PianoRoll::SetBarRange() {
 }
 
 void PianoRoll::Fill() {
-    if (ListNode* track = Track()) {
+    if (ListNode* track = TrackHead()) {
         for (ListNode* node = track; node; node = node->next) {
             const MidiEvent* e = TrackIndex::EventOf(node);
             if (e->status < 0xF0 && e->status >= 0x80) {
@@ -262,9 +258,9 @@ void PianoRoll::Fill() {
 }
 
 void PianoRoll::Refresh() {
+    TrackView::Refresh();
     // The track may have been changed or replaced: its nodes are looked up again.
     if (!ownEdit_) indexStale_ = true;
-    selFirst = selLast = nullptr;
     lastBar = ComputeLastBar();
     SetBarRange();
     SetPitchRange();
@@ -300,13 +296,13 @@ void PianoRoll::OnActivate() {
 
 void PianoRoll::SelectionChanged() {
     selection = canvas && canvas->HasSelection();
-    SequencerFrame* frame = Frame();
-    if (!frame || !handle || frame->FindActiveChild() != this) return;
-    frame->UseCommandTable(PIANO_ROLL_COMMAND_TABLE);
+    SequencerFrame* owner = Frame();
+    if (!owner || !handle || owner->FindActiveChild() != this) return;
+    owner->UseCommandTable(PIANO_ROLL_COMMAND_TABLE);
     if (selection)
-        frame->EnableCommands(COND_NO_SELECTION);
+        owner->EnableCommands(COND_NO_SELECTION);
     else
-        frame->DisableCommands(COND_NO_SELECTION);
+        owner->DisableCommands(COND_NO_SELECTION);
 }
 
 void PianoRoll::ReadSelection() {
@@ -344,20 +340,26 @@ MessageResult PianoRoll::HandleMessage(const MessageRecord& msg) {
     return TrackView::HandleMessage(msg);
 }
 
+bool PianoRoll::EmptyRegionSelected() {
+    if (!canvas || !canvas->HasSelection() || canvas->selectionStart == canvas->selectionEnd)
+        return false;
+    ReadSelection();
+    return !selFirst;
+}
+
 MessageResult PianoRoll::OnCommand(WORD command) {
     switch (command) {
-        case CMD_PASTE:
-            PasteAtSelection();
-            return 1;
         case CMD_DUPLICATE:
             Duplicate();
             return 1;
         case CMD_SELECT_BARS:
-            SelectBars();
+            ReservedOperation();
             return 1;
-        case CMD_SELECT_ALL:
-            SelectAll();
-            return 1;
+        case CMD_QUANTIZE:
+        case CMD_TRANSPOSE:
+            // Over a region holding nothing they do nothing, rather than take the whole
+            // track as they do without a selection; else the track view runs them.
+            return EmptyRegionSelected() ? 1 : 0;
         case CMD_STORE_PATTERN:
             StorePattern();
             return 1;
@@ -429,6 +431,10 @@ void PianoRoll::ScrollToOffset(int offset) {
 
 // ---- the time selection -------------------------------------------------------------
 
+void PianoRoll::ReservedOperation() {
+    SelectBars();
+}
+
 void PianoRoll::SelectBars() {
     if (!canvas || !canvas->HasSelection()) return;
     const std::int64_t bar = 4 * static_cast<std::int64_t>(Division());
@@ -453,18 +459,18 @@ void PianoRoll::SelectAll() {
 }
 
 void PianoRoll::SetPlayExtent(bool start, std::int32_t time) {
-    SequencerFrame* frame = Frame();
-    if (!frame) return;
+    SequencerFrame* owner = Frame();
+    if (!owner) return;
     if (start)
-        frame->SetPlayStart(time);
+        owner->SetPlayStart(time);
     else
-        frame->SetPlayStop(time);
+        owner->SetPlayStop(time);
 }
 
 void PianoRoll::SoundNote(int pitch, bool on) {
-    SequencerFrame* frame = Frame();
-    if (!frame || pitch < 0 || pitch > 127) return;
-    frame->PlayEvent(on ? 0x90 : 0x80, static_cast<std::uint8_t>(channel),
+    SequencerFrame* owner = Frame();
+    if (!owner || pitch < 0 || pitch > 127) return;
+    owner->PlayEvent(on ? 0x90 : 0x80, static_cast<std::uint8_t>(channel),
                      static_cast<std::uint8_t>(pitch),
                      static_cast<std::uint8_t>(on ? velocity : 64));
 }

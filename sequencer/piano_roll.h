@@ -74,10 +74,12 @@ public:
     void Refresh() override;
     void NotifyTime(std::int32_t time) override;
 
-    // The piano roll's own operations on the time selection.
+    // The piano roll's own operations on the time selection: Paste at its start, the
+    // reserved operation widening it to whole bars (Select Bars), Select All.
     void PasteAtSelection() override;
-    void SelectBars();
+    void ReservedOperation() override;
     void SelectAll() override;
+    void SelectBars();
     void Duplicate();
     // The events of the selection, their times from its start, go to the pattern library.
     void StorePattern();
@@ -96,8 +98,9 @@ public:
 
     // The style the view draws in now.
     RollStyle Style() const;
-    // The track's list, and the index of its nodes brought up to date.
-    ListNode* Track() const;
+    // The track's list (null when the track is gone), and the index of its nodes brought
+    // up to date.
+    ListNode* TrackHead() const;
     TrackIndex& Index();
     // The set that names the channel's pitches, or null.
     const PatchSet* NamingSet() const;
@@ -142,12 +145,15 @@ private:
     // The pitch of the track's first note, or middle C.
     int FirstPitch();
     winlib::MessageResult OnCommand(WORD command);
-    // The track's list replaced or changed by this view: the other views follow.
+    // A time selection is shown over a region that holds no event: the commands that
+    // would take the whole track without a selection do nothing instead.
+    bool EmptyRegionSelected();
+    // The track's list changed by this view: the other views follow.
     void TrackChanged();
-    void ForgetUndoPosition(const ListNode* node);
+    // Forgets an undo record that puts a run back before a node of this track.
+    void ForgetUndoPosition();
     // A copy of the events in [start, end) of the track, times made relative to `start`.
     ListNode* CopyOfTimes(std::int32_t start, std::int32_t end);
-    ListNode*& Entry() const;
 
     TrackIndex index_;
     bool indexStale_ = true;

@@ -954,3 +954,36 @@ TEST_F(PianoRollTest, ThePointerMarksItsKeyAndShowsItsTimeAndPitch) {
     EXPECT_EQ(At(picture, 10, KeyboardY(62) + 3), kWhite);
     EXPECT_EQ(At(picture, 10, KeyboardY(74) + 3), RGB(160, 160, 160));
 }
+
+TEST_F(PianoRollTest, TheEditCommandsOnARegionHoldingNoEventLeaveTheTrackAsItWas) {
+    Open({NoteTrack({{50, 60, 10}, {300, 62, 10}})});
+    vell::testing::ChooseDlgListItem(roll->toolbar->handle, ROLL_SNAP_COMBO, 0);
+    Press(kKeys + 50, 100);  // [100, 200): between the two notes
+    Move(kKeys + 100, 100);
+    Release(kKeys + 100, 100);
+    ListNode* head = ThePiece().tracks[0];
+    const std::vector<std::string> before = Track();
+    onDialog[DIALOG_QUANTIZE] = [](HWND d) {
+        vell::testing::ClickDlgItem(d, QUANTIZE_POSITION_CHECK);
+        vell::testing::ClickDlgItem(d, ID_OK);
+    };
+    onDialog[DIALOG_TRANSPOSE] = [](HWND d) {
+        vell::testing::ClickDlgItem(d, TRANSPOSE_UP);
+        vell::testing::ClickDlgItem(d, ID_OK);
+    };
+    for (WORD command : {CMD_DELETE, CMD_CUT, CMD_COPY, CMD_QUANTIZE, CMD_TRANSPOSE,
+                         CMD_CHANGE_CHANNEL, CMD_FILTER_CHANNEL, CMD_MODIFY_EVENT, CMD_DUPLICATE}) {
+        SendMessage(roll->handle, WM_COMMAND, command, 0);
+        vell::testing::RunUntilIdle();
+        EXPECT_EQ(Track(), before) << command;
+        EXPECT_EQ(ThePiece().tracks[0], head) << command;
+    }
+    EXPECT_TRUE(dialogsShown.empty()) << "nothing to ask about";
+    EXPECT_FALSE(ThePiece().modified);
+    // The region widened over a note: now they act on it alone.
+    Click(kKeys + 140, 100, 1, true);  // the end to 280... and 300 is still outside
+    Click(kKeys + 160, 100, 1, true);  // 320
+    SendMessage(roll->handle, WM_COMMAND, CMD_TRANSPOSE, 0);
+    vell::testing::RunUntilIdle();
+    EXPECT_EQ(Track(), (std::vector<std::string>{"50 90 60 64 10", "300 90 63 64 10"}));
+}
