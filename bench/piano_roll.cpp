@@ -1,8 +1,9 @@
 // The piano roll, offscreen, on a track of 1,000,000 events (a note every 12 ticks at
 // division 480, 160 to a bar): a full repaint of the window at the start, the middle and
 // the end of the track, at its own size and at a large one; the play cursor followed through
-// a minute of playback at the speed the time indications come; and Paste with a selection of
-// the largest fragment the clipboard's format holds (65,535 events).
+// a minute of playback at the speed the time indications come; and Cut, Copy and Paste with
+// a time selection of the largest fragment the clipboard's format holds (65,535 events), and
+// of 100,000 events, which the clipboard refuses.
 #include "sequencer/piano_roll.h"
 
 #include <benchmark/benchmark.h>
@@ -83,13 +84,25 @@ struct Program {
         vell::testing::RunUntilIdle();
         roll = dynamic_cast<PianoRoll*>(frame->trackList->OpenPianoRoll(0));
         vell::testing::RunUntilIdle();
+        pristine = Midi_TrackClone(ThePiece().tracks[0]);
     }
     ~Program() {
+        Midi_TrackDelete(pristine);
         app->ShutDown();
         app.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
+    // The track as it was read, again.
+    void Restore() {
+        frame->StartEdit();
+        ListNode* old = ThePiece().tracks[0];
+        ThePiece().tracks[0] = Midi_TrackClone(pristine);
+        frame->FinishEdit();
+        Midi_TrackDelete(old);
+        roll->Refresh();
+    }
+    ListNode* pristine = nullptr;
     std::size_t TrackEvents() const {
         std::size_t n = 0;
         for (ListNode* node = ThePiece().tracks[0]; node; node = node->next) ++n;
@@ -191,23 +204,17 @@ BENCHMARK(BM_FollowPlayCursor)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_PasteAtSelection(benchmark::State& state) {
     Program& p = TheProgram();
     PianoRoll* roll = p.roll;
-    ListNode* original = Midi_TrackClone(ThePiece().tracks[0]);
     // The first 65,535 events of the track on the clipboard.
-    ListNode* last = original;
+    ListNode* last = p.pristine;
     for (int i = 1; i < 65535; ++i) last = last->next;
     ListNode* rest = last->next;
     last->next = nullptr;
-    p.frame->CopyFragment(original);
+    p.frame->CopyFragment(p.pristine);
     last->next = rest;
     std::size_t events = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        p.frame->StartEdit();
-        ListNode* old = ThePiece().tracks[0];
-        ThePiece().tracks[0] = Midi_TrackClone(original);
-        p.frame->FinishEdit();
-        Midi_TrackDelete(old);
-        roll->Refresh();
+        p.Restore();
         roll->ScrollToBar(500);
         roll->canvas->selectionStart = roll->canvas->selectionEnd = 500 * 1920;
         roll->canvas->shown = true;
@@ -219,10 +226,51 @@ void BM_PasteAtSelection(benchmark::State& state) {
         events = p.TrackEvents();
         state.ResumeTiming();
     }
-    Midi_TrackDelete(original);
+    p.Restore();
     state.counters["track_events_after"] = static_cast<double>(events);
 }
 BENCHMARK(BM_PasteAtSelection)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Copy (arg 0) and Cut (arg 1) of a time selection of `events` events (arg 2) from the
+// 1,000,000-event track, from the command to the picture shown again; a run of more than
+// 65,535 events is refused with a message and the track kept. The track is put back
+// before each round.
+void BM_CutCopy(benchmark::State& state) {
+    Program& p = TheProgram();
+    PianoRoll* roll = p.roll;
+    const bool cut = state.range(0) == 1;
+    const auto events = static_cast<std::int32_t>(state.range(1));
+    std::size_t left = 0, refused = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.Restore();
+        vell::testing::ResetMessageBoxes();
+        vell::testing::ScriptMessageBoxes({});
+        roll->ScrollToBar(100);
+        // Notes every 12 ticks: the selection holds `events` of them.
+        roll->canvas->selectionStart = 100 * 1920;
+        roll->canvas->selectionEnd = 100 * 1920 + events * 12;
+        roll->canvas->shown = true;
+        vell::testing::RunUntilIdle();
+        state.ResumeTiming();
+        SendMessage(roll->handle, WM_COMMAND, cut ? CMD_CUT : CMD_COPY, 0);
+        vell::testing::RunUntilIdle();
+        state.PauseTiming();
+        left = p.TrackEvents();
+        refused = vell::testing::MessageBoxCalls().size();
+        state.ResumeTiming();
+    }
+    p.Restore();
+    state.counters["track_events_after"] = static_cast<double>(left);
+    state.counters["refused"] = static_cast<double>(refused);
+}
+BENCHMARK(BM_CutCopy)
+    ->Args({0, 65535})
+    ->Args({1, 65535})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // The same through a real playback of the piece into the capture device: the GUI thread's
 // CPU while the piano roll follows it (arg 1), and for the same time with no view open
