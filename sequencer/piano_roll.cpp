@@ -94,8 +94,9 @@ void PianoRoll::Create() {
 }
 
 SequencerFrame* PianoRoll::Frame() const {
-    if (frame) return frame;
-    if (trackList && trackList->frame) return trackList->frame;
+    // Through the track list, which forgets the frame as it goes: the view's own pointer
+    // would outlive it while the children see their last messages.
+    if (trackList) return trackList->frame;
     return TheSequencerFrame();
 }
 
