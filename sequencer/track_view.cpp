@@ -397,8 +397,9 @@ void TrackView::ModifyEvents() {
             LIST_Remove(old);
         }
         FinishEdit();
+        // The next dialog's loop may paint the views: none may show the freed event.
+        RefreshTrackViews();
     }
-    if (recorded) RefreshTrackViews();
 }
 
 // ---- the commands ------------------------------------------------------------------

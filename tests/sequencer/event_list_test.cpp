@@ -351,3 +351,24 @@ TEST_F(EventListTest, APianoRollsDeleteAndCutTakeItsTimeSelectionThroughTheTrack
     EXPECT_EQ(Shown(view).size(), 3u);
     EXPECT_EQ(Track(0)[0], "0 90 61 64 10");
 }
+
+TEST_F(EventListTest, BetweenTheDialogsOfAModifyTheListShowsTheEventsAsTheyAreNow) {
+    Piece({Named()});
+    EventListWindow* view = Open(0);
+    std::vector<std::string> shownAtSecond;
+    int dialogs = 0;
+    OnDialog(DIALOG_NOTE_EVENT, [&](HWND d) {
+        if (dialogs++ == 1) {
+            vell::testing::RunUntilIdle();  // the list is painted under the dialog
+            shownAtSecond = Shown(view);
+        }
+        SetText(d, NOTE_VELOCITY, "99");
+        Ok(d);
+    });
+    Choose(view, {1, 2});
+    Command(CMD_MODIFY_EVENT);
+    ASSERT_EQ(dialogs, 2);
+    ASSERT_GE(shownAtSecond.size(), 3u);
+    EXPECT_EQ(shownAtSecond[1], "  0.000:\tNote On:  1\tC \t5\t 99\t0.104");
+    EXPECT_EQ(Shown(view)[2], "  1.000:\tNote On:  1\tD \t5\t 99\t0.104");
+}
