@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/quiet_message_boxes.h"
+#include "fuzz/offscreen_sequencer.h"
 #include "platform/testing.h"
 #include "sequencer/current_piece.h"
 #include "sequencer/sequencer_app.h"
@@ -24,31 +24,6 @@
 namespace {
 
 using namespace vell::sequencer;
-
-struct Program {
-    std::string dir;
-    std::unique_ptr<SequencerApp> app;
-
-    Program() {
-        char pattern[] = "/tmp/fuzz-piano-roll-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::filesystem::create_directories(dir + "/home");
-        std::filesystem::create_directories(dir + "/run");
-        std::filesystem::permissions(dir + "/run", std::filesystem::perms::owner_all);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("VELLUMTIDE_HOME", (dir + "/home").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-        setenv("VELLUMTIDE_MIDI_CAPTURE", "/dev/null", 1);
-        setenv("VELLUMTIDE_MIDI_API", "none", 1);
-        std::ofstream(dir + "/home/VELL.INI")
-            << "[Seq Defaults]\nOutputDevice=0\nInputDevice=0\nPianoRollStyle=0\n";
-        QuietMessageBoxes();
-        app = std::make_unique<SequencerApp>(GetModuleHandle(nullptr), 0, "", SW_SHOW);
-        app->InitInstance();
-        app->InitMainWindow();
-        vell::testing::RunUntilIdle();
-    }
-};
 
 // The list from the track's head is linked both ways, and the index holds it in order.
 void CheckTrack(PianoRoll* roll) {
@@ -68,7 +43,8 @@ void Paint(PianoRoll* roll) {
     UpdateWindow(roll->canvas->handle);
 }
 
-void Exercise(Program& program, PianoRoll* roll, const std::uint8_t* data, std::size_t size) {
+void Exercise(OffscreenSequencer& program, PianoRoll* roll, const std::uint8_t* data,
+              std::size_t size) {
     SequencerSettings& settings = program.app->settings;
     for (int style : {0, 1}) {
         settings.pianoRollStyle = style;
@@ -109,7 +85,7 @@ void Exercise(Program& program, PianoRoll* roll, const std::uint8_t* data, std::
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Program program;
+    static OffscreenSequencer program("PianoRollStyle=0\n");
     SequencerFrame* frame = program.app->frame;
     if (!frame) return 0;
     const std::string input = program.dir + "/input.mid";
