@@ -7,6 +7,7 @@
 #include <random>
 
 #include "sequencer/command_tables.h"
+#include "sequencer/fragment.h"
 #include "sequencer/patch_map.h"
 #include "sequencer/patch_set.h"
 #include "sequencer/pattern_dialogs.h"
@@ -986,4 +987,34 @@ TEST_F(PianoRollTest, TheEditCommandsOnARegionHoldingNoEventLeaveTheTrackAsItWas
     SendMessage(roll->handle, WM_COMMAND, CMD_TRANSPOSE, 0);
     vell::testing::RunUntilIdle();
     EXPECT_EQ(Track(), (std::vector<std::string>{"50 90 60 64 10", "300 90 63 64 10"}));
+}
+
+TEST_F(PianoRollTest, CuttingMoreEventsThanAFragmentHoldsSaysSoAndKeepsTheTrack) {
+    // 70,000 controller events, one a tick, and a note after them.
+    ListNode* head = nullptr;
+    ListNode* tail = nullptr;
+    for (int i = 0; i < 70000; ++i) {
+        ListNode* node = Midi_EventCreateList(Midi_EventCreateSoundEvt(0xB0, i, 0, 7, 100), 0);
+        tail = tail ? LIST_Nconc(tail, node) : node;
+        if (!head) head = node;
+    }
+    LIST_Nconc(tail, Midi_EventCreateList(Midi_EventCreateNote(70000, 0, 60, 64, 96), 0));
+    Open({head});
+    roll->canvas->selectionStart = 0;
+    roll->canvas->selectionEnd = 70000;
+    roll->canvas->shown = true;
+    Command(CMD_CUT);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, FRAGMENT_TOO_MANY_EVENTS);
+    EXPECT_EQ(ThePiece().tracks[0], head);
+    EXPECT_EQ(roll->Index().Size(), 70001u) << "nothing was cut";
+    EXPECT_FALSE(ThePiece().modified);
+    // A selection the fragment holds is cut, and pasted back where it was.
+    roll->canvas->selectionStart = 69000;
+    Command(CMD_CUT);
+    EXPECT_EQ(roll->Index().Size(), 70001u - 1000u);
+    roll->canvas->selectionEnd = 69000;
+    Command(CMD_PASTE);
+    EXPECT_EQ(roll->Index().Size(), 70001u);
+    EXPECT_EQ(TrackIndex::EventOf(roll->Index().At(69999))->time, 69999);
 }
