@@ -318,9 +318,13 @@ void StaffView::CanvasMouse(const MessageRecord& msg) {
             SetHorizontalRange();
             break;
         case WM_MOUSEMOVE:
-            if (insertMode)
+            if (insertMode) {
                 MoveCaret(device, x, y);
-            else if (msg.wParam & MK_LBUTTON)
+                break;
+            }
+            // Insert mode may have ended elsewhere (the palette) with the caret still drawn.
+            EraseCaret(device);
+            if (msg.wParam & MK_LBUTTON)
                 selection_.Extend(score, &device, x, firstShownBar, canvas->width);
             break;
         case WM_LBUTTONUP:
@@ -328,6 +332,7 @@ void StaffView::CanvasMouse(const MessageRecord& msg) {
                 selection_.Finish(score, &device, CommandTarget(), x, firstShownBar, canvas->width);
             break;
         case WM_RBUTTONDOWN:
+            EraseCaret(device);
             if (toolSource) toolSource->ReleaseTools();
             LeaveInsertMode();
             break;
@@ -338,18 +343,22 @@ void StaffView::CanvasMouse(const MessageRecord& msg) {
     drawingContext.dc = 0;
 }
 
+void StaffView::DrawCaret(GdiDrawing& device) {
+    device.Line(LINE_INVERT, caretX_ - 8, caretY_, caretX_ - 8, caretY_ + kCaretHeight);
+    device.Line(LINE_INVERT, caretX_ + 9, caretY_, caretX_ + 9, caretY_ + kCaretHeight);
+}
+
+void StaffView::EraseCaret(GdiDrawing& device) {
+    if (!caretShown_) return;
+    DrawCaret(device);  // inverting: drawn again, it is gone
+    caretShown_ = false;
+}
+
 void StaffView::MoveCaret(GdiDrawing& device, int x, int y) {
     if (x == lastMouseX_ && y == lastMouseY_) return;
     lastMouseX_ = x;
     lastMouseY_ = y;
-    auto drawCaret = [&] {
-        device.Line(LINE_INVERT, caretX_ - 8, caretY_, caretX_ - 8, caretY_ + kCaretHeight);
-        device.Line(LINE_INVERT, caretX_ + 9, caretY_, caretX_ + 9, caretY_ + kCaretHeight);
-    };
-    if (caretShown_) {
-        drawCaret();
-        caretShown_ = false;
-    }
+    EraseCaret(device);
     const int stave = StaveAt(score, y);
     if (stave < 0) return;
     const BarHit bar = BarAt(score, x, stave, firstShownBar, canvas->width, &device);
@@ -358,7 +367,7 @@ void StaffView::MoveCaret(GdiDrawing& device, int x, int y) {
     const int step = PitchAt(y, stave, clef) + ClefDisplayOffset(clef);
     caretX_ = x;
     caretY_ = CaretTop(stave, step);
-    drawCaret();
+    DrawCaret(device);
     caretShown_ = true;
 }
 

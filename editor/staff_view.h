@@ -126,6 +126,8 @@ private:
     void DrawScreenInto(HDC dc, score_drawing::GdiDrawing& device);
     void Insert(score_drawing::GdiDrawing& device, HDC dc, int x, int y);
     void MoveCaret(score_drawing::GdiDrawing& device, int x, int y);
+    void DrawCaret(score_drawing::GdiDrawing& device);
+    void EraseCaret(score_drawing::GdiDrawing& device);
     // Inserts a palette tool's item as one undo step.
     void RecordedInsert(int stave, const GapHit& gap, notation::Item* item);
     // The frame whose command conditions the selection sets.

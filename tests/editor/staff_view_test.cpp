@@ -348,6 +348,26 @@ TEST_F(StaffInsertTest, TheCaretFollowsThePitchAndIsInvertedAwayWhenItMoves) {
     EXPECT_EQ(ReadWindowPicture(Canvas()).pixels, before.pixels);
 }
 
+TEST_F(StaffInsertTest, LeavingInsertModeTakesTheCaretAway) {
+    Open(ScoreOf({TrebleStave({Note(6)})}));
+    const auto before = ReadWindowPicture(Canvas());
+    const int x = 200;
+    // By a right click where the caret stands.
+    Choose(TOOL_CHORD, 4);
+    SendMessage(Canvas(), WM_MOUSEMOVE, 0, MAKELPARAM(x, kStaffTop));
+    ASSERT_NE(ReadWindowPicture(Canvas()).pixels, before.pixels);
+    Click(x, kStaffTop, WM_RBUTTONDOWN);
+    EXPECT_FALSE(StaffView::InInsertMode());
+    EXPECT_EQ(ReadWindowPicture(Canvas()).pixels, before.pixels);
+    // From the palette, with the pointer away from the canvas: gone once it comes back.
+    Choose(TOOL_CHORD, 4);
+    SendMessage(Canvas(), WM_MOUSEMOVE, 0, MAKELPARAM(x - 20, kStaffTop));
+    ASSERT_NE(ReadWindowPicture(Canvas()).pixels, before.pixels);
+    StaffView::LeaveInsertMode();
+    SendMessage(Canvas(), WM_MOUSEMOVE, 0, MAKELPARAM(x - 40, kStaffTop + 9));
+    EXPECT_EQ(ReadWindowPicture(Canvas()).pixels, before.pixels);
+}
+
 TEST_F(StaffViewTest, AClickRightAfterAnEditThatFreedNodesWalksOnlyLiveBars) {
     Open(ScoreOf({TrebleStave({Note(4), Note(4), Note(4), Note(4), Note(6)})}));
     // An editing command takes items away and resets the stave, with no paint between.
