@@ -202,11 +202,21 @@ HWND BuildDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC p
 
 ModalOwner::ModalOwner(HWND owner) {
     window_ = TopLevelOf(owner);
+    const bool owned = window_ != 0;
+    // Without an owner nothing is disabled, but the window that had the keyboard gets it
+    // back afterwards, as the desktop activates it again; with no window manager nothing
+    // else would.
+    if (!owned) {
+        QWidget* active = QApplication::activeWindow();
+        window_ = active && WindowFromWidget(active) ? TopLevelOf(WindowFromWidget(active))
+                                                     : TopLevelOf(GetActiveWindow());
+    }
     if (!window_) return;
     focus_ = GetFocus();
     if (QWidget* qt = QApplication::focusWidget();
         qt && WindowFromWidget(qt) && TopLevelOf(WindowFromWidget(qt)) == window_)
         qtFocus_ = qt;
+    if (!owned) return;
     wasEnabled_ = IsWindowEnabled(window_) != FALSE;
     if (wasEnabled_) EnableWindow(window_, FALSE);
 }

@@ -1,6 +1,7 @@
 // Modal windows on a real X server, answered with real X input (xdotool) and no scripted
 // answers: an owned message box and a modal dialog take the user's keys while their
-// owner is disabled, and afterwards the keys go back to the window that had them.
+// owner is disabled, an owner-less box takes them too, and afterwards the keys go back to
+// the window that had them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,6 +86,11 @@ std::string Scenario(int out) {
     if (GetFocus() != view) return "the focus did not come back to the view";
     if (!viewKeys.empty()) return "the view saw keys meant for the modal windows: " + viewKeys;
 
+    // The MIDI library's warnings have no owner.
+    if (MessageBox(0, "Unsupported event.", "MIDI Error", MB_OK | MB_ICONEXCLAMATION) != IDOK)
+        return "the owner-less box did not answer OK";
+    if (!viewKeys.empty()) return "the view saw the key meant for the owner-less box";
+
     Say(out, "ready");
     if (!vell::testing::PumpUntil([] { return viewKeys == "k"; }, 10000))
         return "a key after the dialog did not reach the view (saw '" + viewKeys + "')";
@@ -92,7 +98,7 @@ std::string Scenario(int out) {
     return {};
 }
 
-TEST(XvfbModal, AnOwnedBoxAndADialogTakeRealKeysAndTheFocusComesBack) {
+TEST(XvfbModal, BoxesAndADialogTakeRealKeysAndTheFocusComesBack) {
     const std::string program = FindProgram("Xvfb");
     if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     if (FindProgram("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
@@ -112,11 +118,14 @@ TEST(XvfbModal, AnOwnedBoxAndADialogTakeRealKeysAndTheFocusComesBack) {
     EXPECT_EQ(Xdotool(d, {"type", "42"}), 0);
     EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
 
+    ASSERT_TRUE(WaitForWindow(d, "^MIDI Error$", 10000)) << "no owner-less box appeared";
+    EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
+
     // No windowfocus: the key goes where the focus went back to.
     std::string error;
     if (!child.WaitForLine("ready", 10000)) {
         child.Finish(&error, 5000);
-        FAIL() << "the dialog did not end well: " << error;
+        FAIL() << "the boxes and the dialog did not end well: " << error;
     }
     EXPECT_EQ(Xdotool(d, {"key", "k"}), 0);
     EXPECT_TRUE(child.Finish(&error, 20000)) << error;
