@@ -3,6 +3,7 @@
 // state, beeps, system metrics and colours.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPalette>
 #include <QPointer>
@@ -195,6 +196,10 @@ void NoteModifiers(Qt::KeyboardModifiers m) {
 bool FilterKey(QWidget* receiver, QKeyEvent* e) {
     InputState& s = I();
     if (s.replaying) return false;
+    // An open menu keeps the keyboard, as the desktop's menu loop does: its letters,
+    // arrows and Escape reach it directly (a key it passes on goes to its menu bar), and
+    // no accelerator acts behind it.
+    if (qobject_cast<QMenu*>(QApplication::activePopupWidget())) return false;
     const HWND target = WindowFromWidget(receiver);
     if (target == 0) return false;
     const UINT vk = VirtualKeyFromQt(e->key());

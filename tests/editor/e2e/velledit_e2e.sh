@@ -2,7 +2,7 @@
 # End to end under a display of its own, with real X input (xdotool) and no scripted answers:
 # a damaged file's failure box answered by Return and by a click; a 3-stave score created,
 # saved, filled with notes from the palette and saved again; a 2-stave score edited with
-# Delete, Undo and Redo and saved; then Exit of the modified
+# Delete, Undo and Redo (and no Undo behind an open menu) and saved; then Exit of the modified
 # score asks, Cancel keeps the editor running, and No exits without saving.
 # Usage: velledit_e2e.sh VELLEDIT E2E_SCREEN_GRAB   (E2E_KEEP=dir keeps the screenshots there)
 set -euo pipefail
@@ -252,6 +252,15 @@ three=$(ink "$back")
 xdotool key ctrl+y
 redone=$(ink "$three")
 (( redone == four )) || fail "Ctrl+Y did not bring the fourth crotchet back ($redone)"
+# An open menu keeps the keys: Ctrl+Z behind the Edit menu does nothing, Escape closes it.
+xdotool key alt+e
+sleep 0.3
+xdotool key ctrl+z
+sleep 0.3
+xdotool key Escape
+sleep 0.5
+behind=$(ink)
+(( behind == four )) || fail "Ctrl+Z acted behind the open Edit menu ($behind, not $four)"
 save_as "$work/two.vlm"
 edited=$(tr -d '\r' <"$work/two.vlm" 2>/dev/null || true)
 grep -q '^Staves 2$' <<<"$edited" || fail "the edited score has not 2 staves"
