@@ -52,6 +52,7 @@ struct InputSlot {
     std::thread player;
     sem_t wake;  // posted on start and on close
     std::atomic<bool> closing{false};
+    std::atomic<bool> played{false};  // the last message was handed on
 };
 
 InputSlot inputs[kInputSlots];
@@ -105,6 +106,7 @@ void RunScript(InputSlot* slot) {
         if (r == 0 || slot->closing.load(std::memory_order_acquire)) return;
         Deliver(*slot, m.packed, static_cast<std::uint32_t>(m.micros / 1000));
     }
+    slot->played.store(true, std::memory_order_release);
     // Wait for the close so the thread ends at a known moment.
     while (sem_wait(&slot->wake) != 0) {
     }
@@ -192,6 +194,7 @@ UINT midiInOpen(HMIDIIN* in, UINT device, DWORD_PTR callback, DWORD_PTR data, DW
         slot.runningStatus = 0;
         slot.started.store(false);
         slot.closing.store(false);
+        slot.played.store(false);
         handle = NextHandle(index);
         // Taken before the port opens: the handle is what device threads hand on.
         slot.handle.store(handle, std::memory_order_release);
@@ -266,4 +269,9 @@ UINT midiInClose(HMIDIIN in) {
     if (slot->callback) slot->callback(in, MIM_CLOSE, slot->data, 0, 0);
     slot->handle.store(0, std::memory_order_release);
     return MMSYSERR_NOERROR;
+}
+
+bool vell::midi_script::ScriptPlayed(HMIDIIN in) {
+    const InputSlot* slot = FindSlot(in);
+    return slot && slot->kind == DeviceKind::Script && slot->played.load(std::memory_order_acquire);
 }

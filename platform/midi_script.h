@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/export.h"
+#include "platform/mmsystem.h"
 
 namespace vell::midi_script {
 
@@ -30,5 +31,9 @@ VELL_PLATFORM_API bool ParseScript(const std::string& text, std::vector<TimedMes
 // its length, 0 if the buffer is too small.
 VELL_PLATFORM_API std::size_t FormatCaptureLine(char* buffer, std::size_t size, std::int64_t micros,
                                                 const std::uint8_t* bytes, int count);
+
+// Whether the scripted input `in` has handed its whole script to the callback; false for
+// any other device. Lets a test wait for the end of a script however slowly it played.
+VELL_PLATFORM_API bool ScriptPlayed(HMIDIIN in);
 
 }  // namespace vell::midi_script

@@ -1,6 +1,8 @@
 // The playback engine with the real timer thread, heard through the capture device.
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "playback_fixture.h"
 
@@ -524,25 +526,35 @@ TEST_F(EngineTest, BeforeTheFirstTempoEventTheSongPlaysAt120BeatsAMinute) {
 }
 
 TEST_F(EngineTest, EditsAtTheTickOfANoteDoNotSendItAgain) {
-    // The slowest rate, 1 hundredth a millisecond: tick 0 lasts 100 callbacks, time
-    // enough for two edits while the position stays on the note's tick.
+    // The slowest rate, 1 hundredth a millisecond: tick 0 lasts 100 callbacks. The test
+    // runs the callback itself, so the position stays on the note's tick however long the
+    // edits take on a loaded machine.
     Track track;
     track.Tempo(0, 0xFFFFFF).Note(0, 60, 10).Note(1, 62, 1);
     PlayInfo* info = Play({track.head()}, 0);
     ASSERT_NE(info, nullptr);
-    ASSERT_TRUE(WaitForMessages(1));
+    TakeOverTheTimer(info);
+    Tick(info);
+    ASSERT_EQ(Messages(), std::vector<std::string>{"90 3C 64"});
     for (int edit = 0; edit < 2; ++edit) {
-        Midi_SeqStartEdit(info);
+        // Starting an edit waits for the callback to answer its pause, as the timer's would.
+        std::atomic<bool> paused{false};
+        std::thread editor([&] {
+            Midi_SeqStartEdit(info);
+            paused.store(true);
+        });
+        while (!paused.load())
+            if (info->state.load() == PLAY_PAUSE_REQUESTED) Tick(info);
+        editor.join();
+        ASSERT_EQ(info->state.load(), PLAY_PAUSED);
         Midi_SeqFinishEdit(info, tracks.data());
-        // Callbacks run after each edit: a time indication comes every 20th.
-        TakeTimeIndications();
-        bool told = false;
-        for (int look = 0; look < 200 && !told; ++look) told = !TakeTimeIndications().empty();
-        ASSERT_TRUE(told);
+        ASSERT_EQ(info->state.load(), PLAY_RUNNING);
+        const std::int64_t before = info->runningPosition;
+        Tick(info, 20);
+        EXPECT_EQ(info->runningPosition, before + 20) << "the callbacks after the edit did not run";
     }
-    Midi_SeqPause(info, 1);
-    ASSERT_EQ(info->position / 100, 0) << "the edits came too late to show anything";
-    Midi_SeqStopFile(info);
+    EXPECT_EQ(info->runningPosition / 100, 0);
+    Midi_SeqAllNotesOff(info);
     Midi_SeqDeletePlayInfo(info);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3C 64", "80 3C 40"}));
 }

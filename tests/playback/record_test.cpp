@@ -1,6 +1,7 @@
 // Recording from the scripted input device with the real device thread.
 #include "midi/record.h"
 
+#include "platform/midi_script.h"
 #include "platform/testing.h"
 #include "playback_fixture.h"
 
@@ -18,16 +19,26 @@ protected:
     }
     void TearDown() override { unsetenv("VELLUMTIDE_MIDI_SCRIPT"); }
     void WriteScript(const std::string& text) { std::ofstream(scriptPath) << text; }
-    // Records the whole script (it ends by `lastMs`) and answers the track.
-    ListNode* Record(std::uint16_t division, int lastMs, std::uint32_t bufferSize = 65536) {
+    // Records the whole script and answers the track. The device plays it in real time,
+    // which a loaded machine may stretch: the wait is for its end, not for its length.
+    ListNode* Record(std::uint16_t division, std::uint32_t bufferSize = 65536) {
         header = {1, 1, division};
         RecordInfo* info = Midi_StartRec(0, &header, bufferSize, 0);
         EXPECT_NE(info, nullptr);
         if (!info) return nullptr;
-        SleepMs(lastMs + 300);
-        MSG msg;
-        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
-            if (msg.message == bufferFull) ++fullMessages;
+        timespec start, now;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        bool played = false;
+        for (;;) {
+            // Read before the messages: the device posts before it says the script is done.
+            played = vell::midi_script::ScriptPlayed(info->inputDevice);
+            MSG msg;
+            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+                if (msg.message == bufferFull) ++fullMessages;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (played || now.tv_sec - start.tv_sec > 30) break;
+        }
+        EXPECT_TRUE(played) << "the script did not play to its end";
         return Midi_StopRec(info);
     }
     static std::vector<MidiEvent> Events(ListNode* track) {
@@ -53,7 +64,7 @@ class RecordDivisionTest : public RecordTest, public ::testing::WithParamInterfa
 TEST_P(RecordDivisionTest, AQuarterNoteLasts240Milliseconds) {
     // One note from 120 ms to 360 ms, with clock and active sensing around it.
     WriteScript("100000 F8\n120000 90 3C 64\n200000 FE\n360000 90 3C 00\n380000 F8\n");
-    ListNode* track = Record(GetParam().division, 380);
+    ListNode* track = Record(GetParam().division);
     const std::vector<MidiEvent> events = Events(track);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].status, 0x90);
@@ -72,13 +83,13 @@ INSTANTIATE_TEST_SUITE_P(Divisions, RecordDivisionTest,
 
 TEST_F(RecordTest, ClockAndActiveSensingAloneRecordNothing) {
     WriteScript("0 F8\n10000 FE\n20000 F8\n");
-    EXPECT_EQ(Record(480, 20), nullptr);
+    EXPECT_EQ(Record(480), nullptr);
 }
 
 TEST_F(RecordTest, ClockTakesNoRoomInTheBuffer) {
     // Room for two entries, and a keyboard sending clock all along.
     WriteScript("0 F8\n1000 F8\n2000 FE\n3000 90 3C 64\n4000 F8\n5000 90 3C 00\n6000 F8\n");
-    ListNode* track = Record(480, 6, 16);
+    ListNode* track = Record(480, 16);
     const std::vector<MidiEvent> events = Events(track);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].time, 6);
@@ -95,7 +106,7 @@ TEST_F(RecordTest, AFullBufferKeepsWhatCameFirstAndSaysSoOnce) {
         script += line;
     }
     WriteScript(script);
-    ListNode* track = Record(480, 83);
+    ListNode* track = Record(480);
     const std::vector<MidiEvent> events = Events(track);
     ASSERT_EQ(events.size(), 8192u);
     EXPECT_EQ(events.back().data2, 8191 % 128);

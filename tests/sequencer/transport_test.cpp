@@ -54,7 +54,8 @@ protected:
 TEST_F(TransportTest, PlayPlaysIntoTheDeviceAndFinishedReleasesTheTransport) {
     Start();
     Song(Notes(3, 20));
-    Command(CMD_PLAY);
+    // Nothing is dispatched before the checks, so the short song cannot have ended yet.
+    SendMessage(frame->handle, WM_COMMAND, CMD_PLAY, 0);
     ASSERT_TRUE(frame->Playing());
     EXPECT_TRUE(Disabled(COND_BUSY));
     EXPECT_FALSE(Disabled(COND_NOT_PLAYING));
