@@ -25,6 +25,7 @@
 #include "platform/midi_devices.h"
 #include "platform/midi_message_queue.h"
 #include "platform/synth_internal.h"
+#include "platform/timer_internal.h"
 #include "platform/wav_file_internal.h"
 
 namespace vell::synth {
@@ -244,8 +245,10 @@ public:
     }
 
 private:
-    // File output thread: renders and writes one period per deadline.
+    // File output thread: renders and writes one period per deadline. Starved, it would
+    // take the messages sent meanwhile into the periods it then catches up on, early.
     void Run() {
+        timer::RaiseToRealTimePriority();
         float left[SYNTH_PERIOD_FRAMES], right[SYNTH_PERIOD_FRAMES];
         float* out[2] = {left, right};
         const std::int64_t origin = MonotonicNanos();

@@ -55,18 +55,9 @@ std::int64_t MonotonicNow() {
     return Nanoseconds(t);
 }
 
-void RaisePriority() {
-    sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 40;
-    if (param.sched_priority > sched_get_priority_max(SCHED_FIFO))
-        param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-    // Refused without the right to real-time scheduling; the timer then runs as is.
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
-
 // Timer thread: calls the callback once per elapsed period; allocates nothing.
 void RunTimer(TimerSlot* slot, UINT id) {
-    RaisePriority();
+    vell::timer::RaiseToRealTimePriority();
     currentTimer = id;
     const std::int64_t period = static_cast<std::int64_t>(slot->delay) * 1000000;
     std::int64_t deadline = MonotonicNow() + period;
@@ -96,6 +87,15 @@ void ReapFinished() {
 }
 
 }  // namespace
+
+void vell::timer::RaiseToRealTimePriority() {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 40;
+    if (param.sched_priority > sched_get_priority_max(SCHED_FIFO))
+        param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    // Refused without the right to real-time scheduling.
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
 
 UINT timeBeginPeriod(UINT period) {
     return period >= 1 ? TIMERR_NOERROR : TIMERR_NOCANDO;

@@ -1,4 +1,5 @@
-// Inside the layer: the simulated clock that offline rendering drives the timers by.
+// Inside the layer: the simulated clock that offline rendering drives the timers by, and the
+// scheduling that threads keeping real time ask for.
 #pragma once
 
 namespace vell::timer {
@@ -11,5 +12,9 @@ void BeginSimulatedClock();
 void EndSimulatedClock();
 // One millisecond of the simulated clock.
 void AdvanceSimulatedClock();
+
+// The calling thread, one that keeps real time (a timer's, a live output's): real-time
+// scheduling when the process may have it, else it runs as it is.
+void RaiseToRealTimePriority();
 
 }  // namespace vell::timer

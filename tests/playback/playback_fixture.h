@@ -49,15 +49,17 @@ private:
 constexpr const char* kJackd = "/usr/bin/jackd";
 
 // A JACK server of the test's own under `name` (dummy driver, 48 kHz, 64-frame periods),
-// its messages into `log`; answers its process, or -1.
+// its messages into `log`; answers its process, or -1. It asks for real-time scheduling,
+// as the timer does, so that a loaded machine does not starve its periods; refused that,
+// it runs as it is.
 inline pid_t StartDummyJackServer(const std::string& name, const std::string& log) {
     const pid_t server = fork();
     if (server == 0) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         dup2(fd, 2);
-        execl(kJackd, "jackd", "-n", name.c_str(), "-S", "--no-realtime", "-d", "dummy", "-r",
-              "48000", "-p", "64", static_cast<char*>(nullptr));
+        execl(kJackd, "jackd", "-n", name.c_str(), "-S", "-R", "-d", "dummy", "-r", "48000", "-p",
+              "64", static_cast<char*>(nullptr));
         _exit(127);
     }
     return server;
