@@ -463,9 +463,10 @@ TEST_F(EngineTest, AnEndThatIsNotAfterTheStartIsIgnored) {
 
 TEST_F(EngineTest, ASongLongerThanThirtyTwoBitPositionsPlaysToItsEndAndFinishes) {
     // Tick 30,000,000 at division 15,360 is about 16 minutes in; the position is set
-    // just before it under a pause, as fast-forward would.
+    // just before it under a pause, as fast-forward would. The note lasts 25 callbacks,
+    // more than the 20 between time indications, whatever ran before the pause took hold.
     Track track;
-    track.Note(30000000, 60, 153);
+    track.Note(30000000, 60, 768);
     tracks = {track.head()};
     header = Header(1, 15360);
     PlayInfo* info = Midi_SeqPlayFile(device, &header, tracks.data(), -1, -1, 0, nullptr, 0);
