@@ -1,6 +1,9 @@
 // The one message queue of the GUI thread: posted and input messages, generated WM_PAINT
 // and WM_TIMER, registered message numbers, and the wait that stands in for the old
 // cooperative yield.
+#include <semaphore.h>
+#include <time.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
@@ -8,10 +11,10 @@
 #include <array>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -98,6 +101,35 @@ struct Timer {
     bool dispatching = false;  // its WM_TIMER is being handled: a nested loop skips it
 };
 
+// The GUI thread's wake-up. POSIX's semaphore blocks in the kernel at once, where
+// std::counting_semaphore (libstdc++ 12) first spins with sched_yield: on a loaded machine
+// that turned a wait of a few milliseconds into a hundred and more.
+class WakeSignal {
+public:
+    WakeSignal() { sem_init(&sem_, 0, 0); }
+    // Any thread, real-time ones included: no allocation, no lock.
+    void Release() { sem_post(&sem_); }
+    void WaitFor(int ms) {
+        timespec until;
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_sec += ms / 1000;
+        until.tv_nsec += (ms % 1000) * 1000000L;
+        if (until.tv_nsec >= 1000000000L) {
+            ++until.tv_sec;
+            until.tv_nsec -= 1000000000L;
+        }
+        while (sem_clockwait(&sem_, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
+        }
+    }
+    void Drain() {
+        while (sem_trywait(&sem_) == 0) {
+        }
+    }
+
+private:
+    sem_t sem_;
+};
+
 struct QueueState {
     Ring ring;
     std::array<CoalesceSlot, kSlots> coalesce;
@@ -107,7 +139,7 @@ struct QueueState {
     std::mutex tasksMutex;
     std::vector<std::function<void()>> tasks;
     std::atomic<bool> tasksPending{false};
-    std::counting_semaphore<1 << 30> wake{0};
+    WakeSignal wake;
     std::atomic<bool> wakePosted{false};
     std::atomic<QAbstractEventDispatcher*> dispatcher{nullptr};
     std::atomic<std::thread::id> guiThread{};
@@ -287,7 +319,7 @@ void SetEventDispatcher(QAbstractEventDispatcher* dispatcher) {
 
 void WakeGuiThread() {
     QueueState& q = Q();
-    if (!q.wakePosted.exchange(true)) q.wake.release();
+    if (!q.wakePosted.exchange(true)) q.wake.Release();
     if (QAbstractEventDispatcher* d = q.dispatcher.load()) d->wakeUp();
 }
 
@@ -336,11 +368,10 @@ void WaitForEvents(int ms) {
     if (HaveApplication() && IsGuiThread()) {
         WaitForQtEvents(ms);
     } else {
-        (void)q.wake.try_acquire_for(std::chrono::milliseconds(ms));
+        q.wake.WaitFor(ms);
     }
     q.wakePosted.store(false);
-    while (q.wake.try_acquire()) {
-    }
+    q.wake.Drain();
 }
 
 void ForgetQueueState(HWND window) {
