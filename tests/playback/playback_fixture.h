@@ -153,9 +153,11 @@ protected:
     bool RunUntilFinished(PlayInfo*& info, int limitMs = 20000) {
         timespec start;
         clock_gettime(CLOCK_MONOTONIC, &start);
+        // The limit is looked at after every message: a looping playback never lets the
+        // queue run dry.
         for (;;) {
             MSG msg;
-            while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
                 if (msg.message == timeIndication)
                     ticks.push_back(static_cast<std::int32_t>(msg.lParam));
                 if (msg.message == finished) {

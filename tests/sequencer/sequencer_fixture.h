@@ -225,8 +225,10 @@ protected:
 
     void Command(WORD id) {
         SendMessage(frame->handle, WM_COMMAND, id, 0);
-        vell::testing::RunUntilIdle();
+        Settle();
     }
+    // What follows a command, a selection or an opened piece before the test looks.
+    virtual void Settle() { vell::testing::RunUntilIdle(); }
 
     // The menu item's state in the frame's current menu.
     bool Greyed(UINT command) {
@@ -257,7 +259,7 @@ protected:
         SendMessage(box, LB_SETCURSEL, line, 0);
         SendMessage(frame->trackList->handle, WM_COMMAND, TRACK_LIST_BOX_ID,
                     MAKELPARAM(static_cast<WORD>(box), LBN_SELCHANGE));
-        vell::testing::RunUntilIdle();
+        Settle();
     }
     void DoubleClick(int line) {
         Select(line);
@@ -270,7 +272,7 @@ protected:
     // The piece's file opened as by the command line.
     void OpenPiece(const std::string& path) {
         ASSERT_TRUE(frame->OpenFile(path)) << path;
-        vell::testing::RunUntilIdle();
+        Settle();
     }
 
     // Reads a MIDI file as the sequencer holds one: absolute, one-point tracks.

@@ -1,8 +1,11 @@
 // The transport over the capture and scripted devices, with the real timer and input
 // threads: playing, stopping, pausing, the playback's messages, editing while playing,
 // and recording.
+#include <chrono>
+
 #include "midi/playback.h"
 #include "midi/record.h"
+#include "platform/midi_script.h"
 #include "sequencer/sequencer_toolbar.h"
 #include "sequencer/track_dialogs.h"
 #include "sequencer_fixture.h"
@@ -43,6 +46,22 @@ protected:
     }
     std::int16_t State() const { return frame->playHandle ? frame->playHandle->state.load() : -1; }
     bool Pressed(WORD command) { return frame->sequencerToolbar->Button(command)->pressed != 0; }
+    // What was posted up to now. A playback keeps posting its own messages, so on a
+    // loaded machine the queue may never fall idle while it plays.
+    void Settle() override { DispatchPosted(); }
+    void DispatchPosted() {
+        const UINT marker = RegisterWindowMessage("TransportTest posted so far");
+        PostMessage(frame->handle, marker, 0, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        MSG msg;
+        while (std::chrono::steady_clock::now() < end) {
+            if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) continue;
+            if (msg.message == marker) return;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        ADD_FAILURE() << "what was posted was not dispatched within 10 s";
+    }
     bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
         return vell::testing::PumpUntil(done, ms);
     }
@@ -98,7 +117,7 @@ TEST_F(TransportTest, ALateFinishedOfAnEarlierPlaybackLeavesTheCurrentOneAlone) 
     SendMessage(frame->handle, app->finishedMessage, 0, reinterpret_cast<LPARAM>(first));
     EXPECT_EQ(frame->playHandle, second);
     EXPECT_TRUE(Disabled(COND_BUSY));
-    vell::testing::RunUntilIdle();
+    DispatchPosted();
     Command(CMD_STOP);
     EXPECT_FALSE(frame->Playing());
     EXPECT_FALSE(Disabled(COND_BUSY));
@@ -173,7 +192,7 @@ TEST_F(TransportTest, TrackCommandsWhilePlayingEditUnderTheBracketOrStopFirst) {
     Command(CMD_DELETE);
     EXPECT_FALSE(frame->Playing());
     EXPECT_EQ(ThePiece().TrackCount(), 0);
-    vell::testing::RunUntilIdle();
+    DispatchPosted();
 }
 
 TEST_F(TransportTest, PlayEventAndTheInitialPatchesGoOutEvenWhilePlaying) {
@@ -229,7 +248,9 @@ TEST_F(TransportTest, ClockMessagesTakeNoRoomAndATakeBecomesTheLastTrack) {
     Command(CMD_RECORD);
     ASSERT_TRUE(frame->Recording());
     EXPECT_TRUE(Disabled(COND_BUSY));
-    vell::testing::PumpUntil([] { return false; }, 1500);
+    // The device plays in real time, which a loaded machine stretches: stop at its end.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return vell::midi_script::ScriptPlayed(frame->recordHandle->inputDevice); }, 30000));
     Command(CMD_STOP);
     EXPECT_FALSE(frame->Recording());
     EXPECT_FALSE(Disabled(COND_BUSY)) << "Play is offered again";
@@ -264,7 +285,8 @@ TEST_F(TransportTest, NewDuringARecordingKeepsTheTakeAndAsksToSaveIt) {
     Start();
     Command(CMD_NEW);
     Command(CMD_RECORD);
-    vell::testing::PumpUntil([] { return false; }, 200);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return vell::midi_script::ScriptPlayed(frame->recordHandle->inputDevice); }, 30000));
     Answers({IDYES});
     fileAnswers.push_back(root + "/take.mid");
     Command(CMD_NEW);
