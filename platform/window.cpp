@@ -77,6 +77,22 @@ bool IsTopLevel(const WindowRecord& w) {
     return !(w.style & WS_CHILD) && !w.isMdiChild;
 }
 
+namespace {
+
+// An owned window that goes while it is active hands the activation to its owner, as the
+// system does; with no window manager nothing else would, and the keys would go nowhere.
+HWND HeirOfActivation(const WindowRecord& w, HWND window) {
+    if (!IsTopLevel(w) || !w.owner) return 0;
+    const bool active = S().active == window || (w.widget && w.widget->isActiveWindow());
+    return active ? w.owner : 0;
+}
+void PassActivation(HWND heir) {
+    if (heir && IsWindow(heir) && IsWindowVisible(heir) && IsWindowEnabled(heir))
+        SetActiveWindow(heir);
+}
+
+}  // namespace
+
 // ---- creation -----------------------------------------------------------------------------
 
 HWND CreateWindowRecord(const CreateArgs& a) {
@@ -299,6 +315,7 @@ BOOL DestroyWindow(HWND window) {
         if (WindowRecord* o = FindWindowRecord(h); o && o->owner == window) owned.push_back(h);
     for (HWND h : owned) DestroyWindow(h);
 
+    const HWND heir = HeirOfActivation(*w, window);
     std::vector<HWND> order;
     CollectDestroyOrder(window, order);
     for (HWND h : order)
@@ -315,6 +332,7 @@ BOOL DestroyWindow(HWND window) {
         FreeRecord(*it);
     }
     DeleteWidget(outer);
+    PassActivation(heir);
     return TRUE;
 }
 
@@ -609,11 +627,14 @@ BOOL ShowWindow(HWND window, int command) {
     QWidget* widget = w->isMdiChild ? MdiSubWindowOf(window) : w->widget.data();
     if (!widget) widget = w->widget;
     switch (command) {
-        case SW_HIDE:
+        case SW_HIDE: {
+            const HWND heir = HeirOfActivation(*w, window);
             widget->hide();
             w->visible = false;
             w->style &= ~WS_VISIBLE;
+            PassActivation(heir);
             return wasVisible;
+        }
         case SW_SHOWNA:
         case SW_SHOWNOACTIVATE:
             if (wasVisible) {
