@@ -39,7 +39,9 @@ inline std::string FindProgram(const char* name) {
 struct Xvfb {
     pid_t pid = -1;
     std::string display;
-    // Xvfb picks a free display and writes its number to the pipe we give it.
+    // Xvfb picks a free display and writes its number to the pipe we give it. It never
+    // resets: a reset when the last client leaves (one of the test's xdotool looks)
+    // refuses the next client, the child's windows, for a moment.
     bool Start(const std::string& program) {
         int fds[2];
         if (pipe(fds) != 0) return false;
@@ -50,8 +52,8 @@ struct Xvfb {
             const std::string fd = std::to_string(fds[1]);
             const int devnull = open("/dev/null", O_WRONLY);
             if (devnull >= 0) dup2(devnull, 2);
-            execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                  "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-noreset", "-screen",
+                  "0", "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
