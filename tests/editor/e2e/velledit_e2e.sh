@@ -8,144 +8,88 @@
 set -euo pipefail
 
 velledit=$(realpath "$1")
-grab=$(realpath "$2")
-work=$(mktemp -d /tmp/velledit-e2e-XXXXXX)
-xvfb_pid=""
-editor_pid=""
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "$0")/../../e2e/e2e_lib.sh"
+e2e_begin velledit-e2e "$(realpath "$2")"
 
-cleanup() {
-    if [[ -n $editor_pid ]]; then
-        kill "$editor_pid" 2>/dev/null || true
-        for _ in $(seq 30); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL "$editor_pid" 2>/dev/null || true
-    fi
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-    if [[ -n ${E2E_KEEP:-} ]]; then mkdir -p "$E2E_KEEP" && cp "$work"/*.png "$E2E_KEEP"/ 2>/dev/null || true; fi
-    [[ -n ${E2E_KEEP:-} ]] && cp "$work"/*.log "$E2E_KEEP"/ 2>/dev/null || true
-    [[ -n ${E2E_KEEP:-} ]] && cp "$work"/*.vlm "$E2E_KEEP"/ 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Waits up to 20 s for a window whose name matches; prints its id.
-window_named() {
-    local id=""
-    for _ in $(seq 200); do
-        id=$(xdotool search --name "$1" 2>/dev/null | head -1 || true)
-        [[ -n $id ]] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    fail "no window named '$1'"
-}
-
-# Xvfb picks a free display and writes its number to fd 5.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+start_xvfb
+export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run
 mkdir -p "$work/run" && chmod 700 "$work/run"
-
-# Under the leak checker: Qt's X11 platform keeps a D-Bus buffer for the life of the process.
-if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
-    given=${LSAN_OPTIONS##*suppressions=}
-    given=${given%%:*}
-    { cat "$given" 2>/dev/null || true; echo "leak:libdbus-1.so"; } >"$work/lsan.supp"
-    export LSAN_OPTIONS="${LSAN_OPTIONS/suppressions=$given/suppressions=$work/lsan.supp}"
-fi
 
 cd "$work"
 echo garbage >"$work/damaged.vlm"
 "$velledit" >"$work/velledit.log" 2>&1 &
 editor_pid=$!
+started "$editor_pid"
 frame=$(window_named '^Vellumtide Editor for Windows')
 palette=$(window_named '^Palette$')
-sleep 0.5
 
-# A window shown now that was not before: message boxes without a caption have no name.
-new_window() {  # known ids...
-    for _ in $(seq 200); do
-        for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-            [[ " $* " == *" $id "* ]] || { echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-    fail "no new window appeared"
-}
-window_gone() {  # id what
-    for _ in $(seq 100); do
-        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
-        xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
-    done
-    fail "$2"
-}
-known=$(xdotool search --onlyvisible --name '' 2>/dev/null | tr '\n' ' ')
+known=$(shown_windows | tr '\n' ' ')
 
 # File > Open... the damaged file: "File failed to load", answered with Return. No
 # windowfocus anywhere: after each box or dialog the keys come back to the frame.
 open_damaged() {
-    xdotool key alt+f
-    sleep 0.3
+    open_menu f
     xdotool key o
     local dialog
     dialog=$(window_named '^Open a file$')
-    sleep 0.5
-    "$grab" "$work/open-dialog.png" 0 0 1024 768 >/dev/null
+    focus_on "$dialog" "the Open dialog did not take the keys"
+    sleep 0.3
+    shot open-dialog
     xdotool key ctrl+a type --delay 10 "$work/damaged.vlm"
     xdotool key Return
     window_named '^bugger$'
 }
 # File > Save as... to a name; waits for the file to be written.
 save_as() {
-    xdotool key alt+f
-    sleep 0.3
+    open_menu f
     xdotool key a
-    window_named '^Save File as$' >/dev/null
-    sleep 0.5
+    focus_on "$(window_named '^Save File as$')" "the Save as dialog did not take the keys"
     xdotool key ctrl+a type --delay 10 "$1"
     xdotool key Return
-    for _ in $(seq 50); do [[ -s $1 ]] && break; sleep 0.1; done
+    for _ in $(seq 300); do [[ -s $1 ]] && break; sleep 0.1; done
+}
+# The view is drawn once its staves darken the client area.
+view_drawn() {  # dark pixels more than
+    for _ in $(seq 300); do
+        dark_pixels 0 60 600 390 >"$work/view.count"
+        (( $(cat "$work/view.count") > $1 )) && return 0
+        sleep 0.1
+    done
+    fail "no score view appeared"
 }
 
 box=$(open_damaged)
+focus_on "$box" "the failure box did not take the keys"
 sleep 0.3
-"$grab" "$work/load-failed.png" 0 0 700 570 >/dev/null
+shot load-failed 0 0 700 570
 xdotool key Return
-window_gone "$box" "the failure box did not take Return"
+window_closed "$box" "the failure box did not take Return"
+focus_on "$frame" "the keys did not come back to the frame after the box"
 
 # Once more, and a click on its OK button (at the box's lower right).
 box=$(open_damaged)
-sleep 0.3
+focus_on "$box" "the failure box did not take the keys"
 eval "$(xdotool getwindowgeometry --shell "$box")"
 xdotool mousemove $((X + WIDTH - 52)) $((Y + HEIGHT - 24)) click 1
-window_gone "$box" "the failure box did not take a click on OK"
+window_closed "$box" "the failure box did not take a click on OK"
+focus_on "$frame" "the keys did not come back to the frame after the box"
 kill -0 "$editor_pid" 2>/dev/null || fail "velledit ended"
 
 # File > New..., 3 staves.
-empty=$("$grab" "$work/empty.png" 0 60 600 390)
-xdotool key alt+f
-sleep 0.3
+empty=$(dark_pixels 0 60 600 390)
+open_menu f
 xdotool key n
 dialog=$(window_named '^New File$')
+focus_on "$dialog" "the New File dialog did not take the keys"
 sleep 0.3
-"$grab" "$work/new-file.png" 0 0 700 570 >/dev/null
+shot new-file 0 0 700 570
 xdotool key ctrl+a type 3
 xdotool key Return
-# The view is drawn once its staves darken the client area.
-for _ in $(seq 100); do
-    "$grab" "$work/before.png" 0 60 600 390 >"$work/before.count"
-    (( $(cat "$work/before.count") > empty + 2500 )) && break
-    sleep 0.1
-done
-(( $(cat "$work/before.count") > empty + 2500 )) || fail "no score view appeared"
-sleep 0.3
+view_drawn $((empty + 2500))
+cp "$work/view.count" "$work/before.count"
+shot before 0 60 600 390
+focus_on "$frame" "the keys did not come back to the frame after New File"
 
 # The first key after the dialog's Return reaches the frame: File > Save as...
 save_as "$work/three.vlm"
@@ -163,7 +107,7 @@ for y in 176 167 190; do
     sleep 0.3
 done
 before=$(cat "$work/before.count")
-for _ in $(seq 100); do
+for _ in $(seq 300); do
     "$grab" "$work/after.png" 0 60 600 390 >"$work/after.count"
     (( $(cat "$work/after.count") > before + 40 )) && break
     sleep 0.1
@@ -172,11 +116,10 @@ after=$(cat "$work/after.count")
 (( after > before + 40 )) || fail "the notes did not show: $before dark pixels before, $after after"
 
 # File > Save, to the name it has now.
-xdotool key alt+f
-sleep 0.3
+open_menu f
 xdotool key s
 chords=0
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     chords=$(tr -d '\r' <"$work/three.vlm" | grep -c '^: Crotchet ' || true)  # one line per chord
     (( chords == 3 )) && break
     sleep 0.1
@@ -185,22 +128,20 @@ score=$(tr -d '\r' <"$work/three.vlm")
 grep -q '^#!Vellumtide' <<<"$score" || fail "no notation file preamble"
 grep -q '^Staves 3$' <<<"$score" || fail "the saved score has not 3 staves"
 (( chords == 3 )) || fail "expected 3 crotchets in the saved score, found $chords"
-"$grab" "$work/saved.png" 0 0 800 570 >/dev/null
+shot saved 0 0 800 570
 
 # Editing and its undo: close the saved score, New with two staves, four crotchets from
 # the palette, a drag over the middle two, Delete, Delete again, and the history.
-xdotool key alt+f
-sleep 0.3
+open_menu f
 xdotool key c
-sleep 0.5
-xdotool key alt+f
-sleep 0.3
+open_menu f
 xdotool key n
 dialog=$(window_named '^New File$')
-sleep 0.3
+focus_on "$dialog" "the New File dialog did not take the keys"
 xdotool key ctrl+a type 2
 xdotool key Return
-sleep 0.5
+view_drawn $((empty + 1500))
+focus_on "$frame" "the keys did not come back to the frame after New File"
 xdotool mousemove 400 250 click 3  # no tool: the palette's crotchet, chosen afresh
 sleep 0.3
 xdotool mousemove "$crotchet_x" 282 click 1
@@ -214,7 +155,7 @@ xdotool mousemove 400 250 click 3
 sleep 0.3
 ink() {  # dark pixels over the top stave's notes, waiting for a change from $1
     local n
-    for _ in $(seq 30); do
+    for _ in $(seq 100); do
         n=$("$grab" "$work/notes.png" 120 140 130 60)
         [[ $n != "${1:-}" ]] && break
         sleep 0.1
@@ -222,7 +163,7 @@ ink() {  # dark pixels over the top stave's notes, waiting for a change from $1
     echo "$n"
 }
 four=$(ink)
-"$grab" "$work/four.png" 0 0 700 570 >/dev/null
+shot four 0 0 700 570
 # The crotchets stand at x 137, 161, 185 and 209: drag from between the first two to
 # between the last two.
 xdotool mousemove 149 176 mousedown 1
@@ -233,11 +174,11 @@ xdotool mousemove 197 176
 sleep 0.1
 xdotool mouseup 1
 sleep 0.3
-"$grab" "$work/two-selected.png" 0 0 700 570 >/dev/null
+shot two-selected 0 0 700 570
 xdotool key Delete
 two=$(ink "$four")
 (( two < four )) || fail "Delete took nothing away ($four, then $two dark pixels)"
-"$grab" "$work/deleted.png" 0 0 700 570 >/dev/null
+shot deleted 0 0 700 570
 xdotool key Delete
 sleep 0.5
 again=$(ink)
@@ -248,7 +189,7 @@ back=$(ink "$again")
 xdotool key ctrl+z
 three=$(ink "$back")
 (( three < four && three > two )) || fail "Ctrl+Z did not take the fourth crotchet ($three)"
-"$grab" "$work/undone.png" 0 0 700 570 >/dev/null
+shot undone 0 0 700 570
 xdotool key ctrl+y
 redone=$(ink "$three")
 (( redone == four )) || fail "Ctrl+Y did not bring the fourth crotchet back ($redone)"
@@ -273,27 +214,27 @@ sleep 0.3
 xdotool mousemove 150 176 click 1
 sleep 0.3
 exit_question() {
-    xdotool key alt+f
-    sleep 0.3
+    open_menu f
     xdotool key x
-    new_window $known "$frame" "$palette"
+    new_window $known "$frame" "$palette" "$menu_popup"
 }
 box=$(exit_question)
+focus_on "$box" "the question did not take the keys"
 sleep 0.3
-"$grab" "$work/exit-question.png" 0 0 700 570 >/dev/null
+shot exit-question 0 0 700 570
 xdotool key Escape
-window_gone "$box" "the question did not take Escape"
-sleep 0.5
+window_closed "$box" "the question did not take Escape"
+focus_on "$frame" "the keys did not come back to the frame after the question"
 kill -0 "$editor_pid" 2>/dev/null || fail "velledit exited although the question was cancelled"
 
 # Still modified, so Exit asks again; No exits without saving.
 box=$(exit_question)
-sleep 0.3
+focus_on "$box" "the question did not take the keys"
 xdotool key n
-for _ in $(seq 100); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$editor_pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$editor_pid" 2>/dev/null; then fail "velledit did not exit on No"; fi
 wait "$editor_pid" || fail "velledit exited with an error"
-editor_pid=""
+ended "$editor_pid"
 unsaved=$(tr -d '\r' <"$work/three.vlm" | grep -c '^: Crotchet ' || true)
 (( unsaved == 3 )) || fail "No saved the score anyway ($unsaved crotchets)"
 grep -q '^MakeBackups=1' <(tr -d '\r' <"$work/home/VELL.INI") || fail "settings not written"

@@ -13,34 +13,13 @@ set -euo pipefail
 vellseq=$(realpath "$1")
 tool=$(realpath "$2")
 pixels=$(realpath "$3")
-grab=$(realpath "$4")
 examples=$(realpath "$5")
-work=$(mktemp -d /tmp/vellseq-views-e2e-XXXXXX)
-xvfb_pid=""
-seq_pid=""
 
-# shellcheck source=tests/sequencer/e2e/e2e_lib.sh
-source "$(dirname "$0")/e2e_lib.sh"
-
-cleanup() {
-    stop_program "$seq_pid"
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-    if [[ -n ${E2E_KEEP:-} ]]; then
-        mkdir -p "$E2E_KEEP"
-        cp "$work"/*.png "$work"/*.log "$E2E_KEEP"/ 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "$0")/../../e2e/e2e_lib.sh"
+e2e_begin vellseq-views-e2e "$(realpath "$4")"
 
 title='Vellumtide Sequencer for Windows 1\.0 \(alpha\)'
-shot() { "$grab" "$work/$1.png" 0 0 1024 768 >/dev/null; }
-# What the screen showed when a step failed goes with the report.
-fail() {
-    shot failure || true
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # The colour (RRGGBB) of the screen at x, y.
 pixel() { "$pixels" "$1" "$2" 1 1; }
 # Every note of a file, one line each: "track time status data1 data2 duration".
@@ -50,15 +29,14 @@ notes_of() {
         $3 ~ /^9[0-9A-F]$/ && $6 == "dur" { print track, $1, $3, $4, $5, $7 }'
 }
 
-start_xvfb "$work"
-export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+start_xvfb
+export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run
 export VELLUMTIDE_MIDI_CAPTURE=$work/capture.txt VELLUMTIDE_MIDI_API=none
 unset VELLUMTIDE_MIDI_SCRIPT
 mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
 # The keyboard style of the piano roll: octaves of keys, notes coloured by velocity.
 printf '[Seq Defaults]\nShowToolBar=1\nOutputDevice=0\nInputDevice=0\nPianoRollStyle=0\n' \
     >"$work/home/VELL.INI"
-suppress_dbus_leak "$work"
 cp "$examples/chorale.mid" "$work/"
 cd "$work"
 added=()
@@ -66,6 +44,7 @@ removed=()
 
 "$vellseq" chorale.mid >"$work/vellseq.log" 2>&1 &
 seq_pid=$!
+started "$seq_pid"
 frame=$(window_named '^'"$title"' - \[.*chorale.mid\]$')
 sleep 0.5
 

@@ -9,36 +9,15 @@ set -euo pipefail
 
 vellseq=$(realpath "$1")
 tool=$(realpath "$2")
-grab=$(realpath "$3")
 examples=$(realpath "$4")
-work=$(mktemp -d /tmp/vellseq-dialogs-e2e-XXXXXX)
-xvfb_pid=""
 first_pid=""
 second_pid=""
 
-# shellcheck source=tests/sequencer/e2e/e2e_lib.sh
-source "$(dirname "$0")/e2e_lib.sh"
-
-cleanup() {
-    stop_program "$first_pid"
-    stop_program "$second_pid"
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-    if [[ -n ${E2E_KEEP:-} ]]; then
-        mkdir -p "$E2E_KEEP"
-        cp "$work"/*.png "$work"/*.log "$E2E_KEEP"/ 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "$0")/../../e2e/e2e_lib.sh"
+e2e_begin vellseq-dialogs-e2e "$(realpath "$3")"
 
 title='Vellumtide Sequencer for Windows 1\.0 \(alpha\)'
-shot() { "$grab" "$work/$1.png" 0 0 1024 768 >/dev/null; }
-# What the screen showed when a step failed goes with the report.
-fail() {
-    shot failure || true
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # Clicks the middle of a dialog item given in dialog units (x, y, width, height) of a
 # dialog placed at (ox, oy) dialog units: without a window manager a dialog's client area
 # starts 19 pixels down, and a dialog unit of 8-point "MS Sans Serif" is 1.5 pixels.
@@ -65,11 +44,10 @@ answer_box() {
 }
 note_count() { "$tool" dump --one-point "$1" | grep -cE ' 9[0-9A-F] ' || true; }
 
-start_xvfb "$work"
-export XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb VELLUMTIDE_MIDI_API=none
+start_xvfb
+export XDG_RUNTIME_DIR=$work/run VELLUMTIDE_MIDI_API=none
 export VELLUMTIDE_MIDI_CAPTURE=$work/capture.txt
 unset VELLUMTIDE_MIDI_SCRIPT
-suppress_dbus_leak "$work"
 # Each program its own settings and link directory, as two users' would be.
 for who in first second; do
     mkdir -p "$work/$who/run" "$work/$who/home" "$work/$who/seq"
@@ -88,6 +66,7 @@ cd "$work"
 VELLUMTIDE_HOME=$work/first/home XDG_RUNTIME_DIR=$work/first/run \
     "$vellseq" chorale.mid >"$work/first.log" 2>&1 &
 first_pid=$!
+started "$first_pid"
 frame=$(window_named '^'"$title"' - \[.*chorale.mid\]$')
 answer_box 'Open File' box-offer-library alt+y
 
@@ -213,6 +192,7 @@ answer_box "$title" box-save-patterns Escape
 VELLUMTIDE_HOME=$work/second/home XDG_RUNTIME_DIR=$work/second/run \
     "$vellseq" >"$work/second.log" 2>&1 &
 second_pid=$!
+started "$second_pid"
 second=$(window_named '^'"$title"'$')
 sleep 0.5
 menu_item "$second" f 0  # New
@@ -253,11 +233,11 @@ answer_box "$title" box-exit-save-patterns alt+y
 for _ in $(seq 100); do kill -0 "$first_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$first_pid" 2>/dev/null && fail "the first vellseq did not exit"
 wait "$first_pid" || fail "the first vellseq exited with an error"
-first_pid=""
+ended "$first_pid"
 "$tool" dump chorale.plb | grep -q '"Len: ' || fail "Exit did not save the pattern library"
 exit_program "$second"
 for _ in $(seq 100); do kill -0 "$second_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$second_pid" 2>/dev/null && fail "the second vellseq did not exit"
 wait "$second_pid" || fail "the second vellseq exited with an error"
-second_pid=""
+ended "$second_pid"
 echo "PASS: every dialog shown and answered, $pasted notes pasted between two sequencers, the library saved at Exit"
