@@ -10,33 +10,13 @@ set -euo pipefail
 
 vellseq=$(realpath "$1")
 tool=$(realpath "$2")
-grab=$(realpath "$3")
 examples=$(realpath "$4")
-work=$(mktemp -d /tmp/vellseq-event-dialogs-e2e-XXXXXX)
-xvfb_pid=""
-seq_pid=""
 
-# shellcheck source=tests/sequencer/e2e/e2e_lib.sh
-source "$(dirname "$0")/e2e_lib.sh"
-
-cleanup() {
-    stop_program "$seq_pid"
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-    if [[ -n ${E2E_KEEP:-} ]]; then
-        mkdir -p "$E2E_KEEP"
-        cp "$work"/*.png "$work"/*.log "$work"/*.txt "$E2E_KEEP"/ 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "$0")/../../e2e/e2e_lib.sh"
+e2e_begin vellseq-event-dialogs-e2e "$(realpath "$3")"
 
 title='Vellumtide Sequencer for Windows 1\.0 \(alpha\)'
-shot() { "$grab" "$work/$1.png" 0 0 1024 768 >/dev/null; }
-fail() {
-    shot failure || true
-    echo "FAIL: $*" >&2
-    exit 1
-}
 # Clicks the middle of a dialog item given in dialog units (1.5 pixels each here), in a
 # dialog shown at the top left below its 19-pixel caption.
 click_du() {
@@ -66,18 +46,18 @@ events_of_track() {  # track number as the tool counts them
     "$tool" dump --one-point "$1" | awk -v t="$2" '/^track / { on = ($2 == t ",") ; next } on'
 }
 
-start_xvfb "$work"
-export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+start_xvfb
+export VELLUMTIDE_HOME=$work/home XDG_RUNTIME_DIR=$work/run
 export VELLUMTIDE_MIDI_CAPTURE=$work/capture.txt VELLUMTIDE_MIDI_API=none
 unset VELLUMTIDE_MIDI_SCRIPT
 mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
 printf '[Seq Defaults]\nShowToolBar=1\nOutputDevice=0\nInputDevice=0\n' >"$work/home/VELL.INI"
-suppress_dbus_leak "$work"
 cp "$examples/chorale.mid" "$work/"
 cd "$work"
 
 "$vellseq" chorale.mid >"$work/vellseq.log" 2>&1 &
 seq_pid=$!
+started "$seq_pid"
 frame=$(window_named '^'"$title"' - \[.*chorale.mid\]$')
 sleep 0.5
 
