@@ -34,7 +34,7 @@ menu_dialog() {  # menu-letter item-letter caption
 # The dialog or box has gone and the keys are back with the frame.
 dialog_done() {  # id what
     window_closed "$1" "$2"
-    focus_on "$frame" "the keys did not come back to the frame after '$2'"
+    focus_on "$frame" "the keys did not come back to the frame ($2)"
 }
 point_at() {  # x: an insertion point on the top stave
     xdotool mousemove "$1" 176 click 1
