@@ -25,6 +25,17 @@ std::string MetaText(const MidiEvent* e) {
     return std::string(text, strnlen(text, static_cast<std::size_t>(e->length & 0xFFFF)));
 }
 
+std::string ViewCaption(TrackViewKind kind, int track) {
+    const std::string line = TrackLine(track, ThePiece().tracks[static_cast<std::size_t>(track)]);
+    return line + (kind == TrackViewKind::EventList ? " (Event List)" : " (Piano Roll)");
+}
+
+TrackViewKind KindOf(const TrackView* view) {
+    return std::strcmp(view->ClassName(), TrackViewClassName(TrackViewKind::EventList)) == 0
+               ? TrackViewKind::EventList
+               : TrackViewKind::PianoRoll;
+}
+
 }  // namespace
 
 void TrackNames(ListNode* track, std::string* name, std::string* instrument) {
@@ -147,7 +158,22 @@ void TrackListWindow::Rebuild() {
             listBox.AddString(TrackLine(i, piece.tracks[static_cast<std::size_t>(i)]).c_str());
     }
     FitListBox();
+    RetitleViews();
     if (frame) frame->DisableCommands(COND_NO_SELECTION);
+}
+
+void TrackListWindow::RetitleViews() {
+    // A view's caption names its track's line, which renumbering and renaming change.
+    const CurrentPiece& piece = ThePiece();
+    for (TrackView* view : views) {
+        if (!view->handle || view->trackIndex < 0 || view->trackIndex >= piece.TrackCount())
+            continue;
+        const std::string caption = ViewCaption(KindOf(view), view->trackIndex);
+        std::string shown(static_cast<std::size_t>(GetWindowTextLength(view->handle)) + 1, '\0');
+        shown.resize(static_cast<std::size_t>(
+            GetWindowText(view->handle, shown.data(), static_cast<int>(shown.size()))));
+        if (caption != shown) SetWindowText(view->handle, caption.c_str());
+    }
 }
 
 void TrackListWindow::RefreshTrack(int track) {
@@ -239,10 +265,7 @@ TrackView* TrackListWindow::OpenView(TrackViewKind kind, int track) {
             return view;
     const TrackViewMaker make = GetTrackViewMaker(kind);
     if (!make) return nullptr;
-    const std::string line = TrackLine(track, ThePiece().tracks[static_cast<std::size_t>(track)]);
-    const std::string caption =
-        line + (kind == TrackViewKind::EventList ? " (Event List)" : " (Piano Roll)");
-    TrackView* view = make(frame, caption, track, this);
+    TrackView* view = make(frame, ViewCaption(kind, track), track, this);
     if (!view) return nullptr;
     views.push_back(view);
     frame->CreateChild(view);

@@ -66,6 +66,7 @@ private:
     void ShowSelectionState();
     void OpenViewsOfLine(int line);
     void FitListBox();
+    void RetitleViews();
     // Replaces the list of `track` while a playback may read it; answers the old list.
     ListNode* ReplaceTrack(int track, ListNode* replacement);
     // Filter, Change Channel and Quantize: the new list replaces the track, the old one

@@ -208,6 +208,9 @@ TEST_F(TrackListTest, TransposeStepsStopAtAHundredEitherWay) {
 
 TEST_F(TrackListTest, RenameAddsANameAtTheStartAndThenReplacesIt) {
     Piece({TrackOf({Midi_EventCreateNote(5, 0, 60, 64, 10)})});
+    SetTrackViewMaker(TrackViewKind::PianoRoll, MakeView<PianoRollView>);
+    TrackView* roll = frame->trackList->OpenPianoRoll(0);
+    ASSERT_NE(roll, nullptr);
     for (const char* name : {"Lead", "Solo"}) {
         OnLine(0, CMD_RENAME, DIALOG_RENAME, [name](HWND d) {
             SetDlgItemText(d, RENAME_EDIT, name);
@@ -216,6 +219,7 @@ TEST_F(TrackListTest, RenameAddsANameAtTheStartAndThenReplacesIt) {
         EXPECT_EQ(Track(0),
                   (std::vector<std::string>{std::string("0 meta 3 ") + name, "5 90 60 64 10"}));
         EXPECT_EQ(Lines()[0], std::string("Track 0:   ") + name);
+        EXPECT_EQ(WindowText(roll->handle), std::string("Track 0:   ") + name + " (Piano Roll)");
     }
     OnLine(0, CMD_RENAME, DIALOG_RENAME, [](HWND d) {
         EXPECT_EQ(GetDlgItemString(d, RENAME_EDIT), "Solo") << "the dialog starts with the name";
@@ -332,6 +336,7 @@ TEST_F(TrackListTest, DeleteAsksAndViewsOfLaterTracksAreRenumbered) {
     EXPECT_EQ(frame->trackList->views[1], third);
     EXPECT_EQ(third->trackIndex, 1);
     EXPECT_GE(third->refreshes, 1);
+    EXPECT_EQ(WindowText(third->handle), "Track 1:   Mixed (Event List)");
     // The only track gone: the list stays, empty.
     Answers({IDOK, IDOK});
     Select(0);
