@@ -25,8 +25,9 @@ struct MmioTable {
 };
 
 MmioTable& Table() {
-    static MmioTable table;
-    return table;
+    // Never destroyed: objects that end with the process may still close their files.
+    static MmioTable* table = new MmioTable;
+    return *table;
 }
 
 std::FILE* Lookup(HMMIO handle) {

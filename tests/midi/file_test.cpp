@@ -595,6 +595,25 @@ TEST(MidiFileDeathTest, ProgrammingErrorsAreFatal) {
     EXPECT_EQ(rmdir(dir), 0) << "something was left in " << dir;
 }
 
+// A program object that outlives main, as a sequencer's piece does, may still hold an open
+// file when the process ends; the file table must outlive it.
+TEST(MidiFileDeathTest, AFileClosedAsTheProcessEndsClosesCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no table made yet
+    const std::string path = std::string(VELL_TEST_DATA) + "/midi/c-major-scale.mid";
+    EXPECT_EXIT(
+        {
+            struct Holder {
+                MidiFile* file = nullptr;
+                ~Holder() { std::_Exit(file && Midi_FileClose(file) == 0 ? 0 : 1); }
+            };
+            static Holder holder;  // made before the first file, so it goes after the table
+            MidiHeader header{};
+            holder.file = Midi_FileOpen(path.c_str(), &header, MIDI_FILE_READ);
+            std::exit(holder.file ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The scale shipped under examples/, written down byte for byte: format 1, division 480;
 // a conductor track (name, 4/4, C major, 120 beats a minute, end at bar 2) and a piano
 // track (name, program 0, eight crotchets from middle C at velocity 80, each released
