@@ -133,6 +133,11 @@ void vell::testing::InjectKey(HWND window, UINT vk, bool ctrl, bool shift, bool 
     QApplication::sendEvent(target, &release);
 }
 
+HWND vell::testing::KeyboardFocusWindow() {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? WindowFromWidget(focus) : 0;
+}
+
 bool vell::testing::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {

@@ -45,6 +45,10 @@ VELL_PLATFORM_API void InjectDoubleClick(HWND window, int x, int y, int button);
 VELL_PLATFORM_API void InjectKey(HWND window, UINT virtualKey, bool ctrl = false,
                                  bool shift = false, bool alt = false, const char* text = nullptr);
 
+// The window whose widget holds the window system's keyboard focus (0 when none): where
+// the user's next key goes.
+VELL_PLATFORM_API HWND KeyboardFocusWindow();
+
 // The next window made gets this handle when it is free, as a window made once the
 // handles have gone round does (the layer hands them out in rotation).
 VELL_PLATFORM_API void ReuseWindowHandle(HWND window);

@@ -769,10 +769,31 @@ BOOL ScreenToClient(HWND window, POINT* point) {
     return TRUE;
 }
 
+namespace {
+
+// Qt hands the keys of a widget it greys to the next one in its tab chain, which may lie
+// in another MDI child and so activate that child. A click gives Qt's keys to the clicked
+// window without making it the focus here, so they go back to the window that has the
+// focus, or else stay with the top-level window.
+void KeepKeysOutOf(const WindowRecord& w) {
+    QWidget* keys = QApplication::focusWidget();
+    if (!w.widget || w.widget->isWindow() || !keys) return;
+    if (keys != w.widget && !w.widget->isAncestorOf(keys)) return;
+    QWidget* target = nullptr;
+    if (const HWND focus = S().focus; focus && IsWindow(focus))
+        if (QWidget* c = ClientWidget(focus); c && c != w.widget && !w.widget->isAncestorOf(c))
+            target = c;
+    if (!target) target = w.widget->window();
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
 BOOL EnableWindow(HWND window, BOOL enable) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w) return FALSE;
     const BOOL wasDisabled = !w->enabled;
+    if (!enable) KeepKeysOutOf(*w);
     w->enabled = enable != 0;
     if (enable)
         w->style &= ~WS_DISABLED;

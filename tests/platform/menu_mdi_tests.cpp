@@ -377,3 +377,29 @@ TEST_F(Frame, TilingHorizontallySharesTheClientAmongChildren) {
 }
 
 }  // namespace
+
+// A toolbar button that goes grey when pressed (Play while playing) must not hand the
+// keys, and with them the activation, to a control of another MDI child.
+TEST_F(Frame, AWindowGreyedWithTheKeysLeavesTheActiveChildActive) {
+    int objects[2];
+    const HWND a = NewView("alpha", &objects[0]);
+    const HWND list = CreateWindow("LISTBOX", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 80, 60, a,
+                                   static_cast<HMENU>(32), GetModuleHandle(nullptr), nullptr);
+    const HWND b = NewView("beta", &objects[1]);
+    ASSERT_NE(list, 0u);
+    ASSERT_EQ(Active(), b);
+    RegisterRecordingClass("TestButton");
+    const HWND button =
+        CreateWindow("TestButton", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, frame,
+                     static_cast<HMENU>(7), GetModuleHandle(nullptr), nullptr);
+    ASSERT_NE(button, 0u);
+    SetActiveWindow(frame);
+    SetFocus(button);
+    vell::testing::RunUntilIdle();
+    ASSERT_EQ(vell::testing::KeyboardFocusWindow(), button);
+    EnableWindow(button, FALSE);
+    vell::testing::RunUntilIdle();
+    EXPECT_EQ(Active(), b);
+    EXPECT_NE(vell::testing::KeyboardFocusWindow(), list) << "the keys went to alpha's list";
+    DestroyWindow(button);
+}
