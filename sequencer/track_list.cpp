@@ -128,6 +128,8 @@ MessageResult TrackListWindow::HandleMessage(const MessageRecord& msg) {
 }
 
 void TrackListWindow::OnActivate() {
+    // A view's table greys the command that opens its own kind; the track list offers both.
+    if (frame) frame->UseCommandTable(FRAME_COMMAND_TABLE);
     ShowSelectionState();
     if (frame) frame->EnableCommands(COND_NOT_SINGLE_EVENT);
 }

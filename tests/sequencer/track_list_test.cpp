@@ -1,5 +1,6 @@
 // The track list: its lines, the whole-track commands through their dialogs, undo, and
 // the views it opens on single tracks.
+#include "sequencer/command_tables.h"
 #include "sequencer/track_dialogs.h"
 #include "sequencer_fixture.h"
 
@@ -381,6 +382,22 @@ TEST_F(TrackListTest, EventListAndPianoRollOpenNothingWithoutTheirViews) {
     Command(CMD_EVENT_LIST);
     Command(CMD_PIANO_ROLL);
     EXPECT_TRUE(frame->trackList->views.empty());
+}
+
+// A view greys the command that opens its own kind; back in the track list both are offered.
+TEST_F(TrackListTest, TheTrackListOffersEventListAndPianoRollAfterAViewWasActive) {
+    Piece({Mixed()});
+    SetTrackViewMaker(TrackViewKind::PianoRoll, MakeView<PianoRollView>);
+    SetTrackViewMaker(TrackViewKind::EventList, MakeView<EventListView>);
+    for (const CommandEnableTable table : {PIANO_ROLL_COMMAND_TABLE, EVENT_LIST_COMMAND_TABLE}) {
+        Select(0);
+        Command(table == PIANO_ROLL_COMMAND_TABLE ? CMD_PIANO_ROLL : CMD_EVENT_LIST);
+        frame->UseCommandTable(table);  // as the active view does
+        Select(0);
+        EXPECT_EQ(frame->enableTable, FRAME_COMMAND_TABLE);
+        EXPECT_FALSE(Greyed(CMD_PIANO_ROLL));
+        EXPECT_FALSE(Greyed(CMD_EVENT_LIST));
+    }
 }
 
 TEST_F(TrackListTest, ClosingTheTrackListClosesThePieceAfterTheQuestion) {
