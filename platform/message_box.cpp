@@ -1,6 +1,8 @@
 // Message boxes: a Qt box run by the layer's own modal loop, a scripted answer under
 // test, or the error stream when there is no GUI (the command-line tool).
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -78,6 +80,20 @@ QMessageBox::Icon IconFor(UINT flags) {
     }
 }
 
+// The window manager cuts a caption wider than its window, so a box with a short text
+// and a long caption grows until its caption shows whole: the caption's width in a bold
+// face, and room for the title bar's icon and buttons.
+void FitCaption(QMessageBox& box, const QString& caption) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid || caption.isEmpty()) return;
+    QFont bold = box.font();
+    bold.setBold(true);
+    constexpr int kTitleBarRoom = 120;
+    const int width = QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
     QMessageBox box(IconFor(flags), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::NoButton, vell::platform::OwnerWidget(owner));
@@ -88,6 +104,7 @@ int ShowQtBox(HWND owner, const std::string& text, const std::string& caption, U
     }
     for (const Button& b : ButtonsOf(flags & 0x0F))
         if (b.answer == CloseAnswer(flags)) box.setEscapeButton(box.button(b.qt));
+    FitCaption(box, QString::fromStdString(caption));
     vell::platform::RunQtDialog(box, owner);
     for (const Button& b : ButtonsOf(flags & 0x0F))
         if (box.clickedButton() && box.clickedButton() == box.button(b.qt)) return b.answer;

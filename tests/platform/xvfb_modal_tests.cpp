@@ -1,9 +1,10 @@
 // Modal windows on a real X server, answered with real X input (xdotool) and no scripted
 // answers: an owned message box and a modal dialog take the user's keys while their
 // owner is disabled, an owner-less box takes them too, and afterwards the keys go back to
-// the window that had them.
+// the window that had them; a box with a long caption is wide enough to show it whole.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/platform/test_window.h"
@@ -15,6 +16,7 @@ using namespace xvfb_child;
 namespace {
 
 constexpr int kDialog = 300, kNumber = 100;
+constexpr const char* kLongCaption = "Vellumtide Sequencer for Windows 1.0 (alpha)";
 
 const DialogItemTemplate kItems[] = {
     {"EDIT", "", kNumber, ES_AUTOHSCROLL | WS_TABSTOP | WS_BORDER, 10, 8, 60, 12},
@@ -90,6 +92,9 @@ std::string Scenario(int out) {
     if (MessageBox(0, "Unsupported event.", "MIDI Error", MB_OK | MB_ICONEXCLAMATION) != IDOK)
         return "the owner-less box did not answer OK";
     if (!viewKeys.empty()) return "the view saw the key meant for the owner-less box";
+    // A short text under a long caption.
+    if (MessageBox(frame, "Invalid Pitch", kLongCaption, MB_OK | MB_ICONEXCLAMATION) != IDOK)
+        return "the box with the long caption did not answer OK";
 
     Say(out, "ready");
     if (!vell::testing::PumpUntil([] { return viewKeys == "k"; }, 10000))
@@ -119,6 +124,20 @@ TEST(XvfbModal, BoxesAndADialogTakeRealKeysAndTheFocusComesBack) {
     EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
 
     ASSERT_TRUE(WaitForWindow(d, "^MIDI Error$", 10000)) << "no owner-less box appeared";
+    EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
+
+    // The box is wide enough for its whole caption, which a window manager would cut: a
+    // bold face gives each character 7 pixels at the least, and the title bar's icon and
+    // buttons take 80.
+    ASSERT_TRUE(WaitForWindow(d, "^Vellumtide Sequencer", 10000)) << "no long-caption box";
+    std::string geometry;
+    Xdotool(d, {"search", "--name", "^Vellumtide Sequencer", "getwindowgeometry", "--shell"},
+            &geometry);
+    const std::size_t at = geometry.find("WIDTH=");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    EXPECT_GE(std::stoi(geometry.substr(at + 6)),
+              static_cast<int>(std::strlen(kLongCaption)) * 7 + 80)
+        << "the box is narrower than its caption" << geometry;
     EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
 
     // No windowfocus: the key goes where the focus went back to.
