@@ -25,8 +25,7 @@ std::string MetaText(const MidiEvent* e) {
     return std::string(text, strnlen(text, static_cast<std::size_t>(e->length & 0xFFFF)));
 }
 
-std::string ViewCaption(TrackViewKind kind, int track) {
-    const std::string line = TrackLine(track, ThePiece().tracks[static_cast<std::size_t>(track)]);
+std::string ViewCaption(TrackViewKind kind, const std::string& line) {
     return line + (kind == TrackViewKind::EventList ? " (Event List)" : " (Piano Roll)");
 }
 
@@ -153,24 +152,28 @@ void TrackListWindow::OnListNotification(WORD code) {
 }
 
 void TrackListWindow::Rebuild() {
+    // Each line once: making it may walk the whole track.
+    const CurrentPiece& piece = ThePiece();
+    std::vector<std::string> lines;
+    for (int i = 0; i < piece.TrackCount(); ++i)
+        lines.push_back(TrackLine(i, piece.tracks[static_cast<std::size_t>(i)]));
     if (listBox.handle) {
         SendMessage(listBox.handle, LB_RESETCONTENT, 0, 0);
-        const CurrentPiece& piece = ThePiece();
-        for (int i = 0; i < piece.TrackCount(); ++i)
-            listBox.AddString(TrackLine(i, piece.tracks[static_cast<std::size_t>(i)]).c_str());
+        for (const std::string& line : lines) listBox.AddString(line.c_str());
     }
     FitListBox();
-    RetitleViews();
+    RetitleViews(lines);
     if (frame) frame->DisableCommands(COND_NO_SELECTION);
 }
 
-void TrackListWindow::RetitleViews() {
+void TrackListWindow::RetitleViews(const std::vector<std::string>& lines) {
     // A view's caption names its track's line, which renumbering and renaming change.
-    const CurrentPiece& piece = ThePiece();
     for (TrackView* view : views) {
-        if (!view->handle || view->trackIndex < 0 || view->trackIndex >= piece.TrackCount())
+        if (!view->handle || view->trackIndex < 0 ||
+            static_cast<std::size_t>(view->trackIndex) >= lines.size())
             continue;
-        const std::string caption = ViewCaption(KindOf(view), view->trackIndex);
+        const std::string caption =
+            ViewCaption(KindOf(view), lines[static_cast<std::size_t>(view->trackIndex)]);
         std::string shown(static_cast<std::size_t>(GetWindowTextLength(view->handle)) + 1, '\0');
         shown.resize(static_cast<std::size_t>(
             GetWindowText(view->handle, shown.data(), static_cast<int>(shown.size()))));
@@ -267,7 +270,8 @@ TrackView* TrackListWindow::OpenView(TrackViewKind kind, int track) {
             return view;
     const TrackViewMaker make = GetTrackViewMaker(kind);
     if (!make) return nullptr;
-    TrackView* view = make(frame, ViewCaption(kind, track), track, this);
+    const std::string line = TrackLine(track, ThePiece().tracks[static_cast<std::size_t>(track)]);
+    TrackView* view = make(frame, ViewCaption(kind, line), track, this);
     if (!view) return nullptr;
     views.push_back(view);
     frame->CreateChild(view);

@@ -66,7 +66,8 @@ private:
     void ShowSelectionState();
     void OpenViewsOfLine(int line);
     void FitListBox();
-    void RetitleViews();
+    // `lines` holds the line of every track.
+    void RetitleViews(const std::vector<std::string>& lines);
     // Replaces the list of `track` while a playback may read it; answers the old list.
     ListNode* ReplaceTrack(int track, ListNode* replacement);
     // Filter, Change Channel and Quantize: the new list replaces the track, the old one
