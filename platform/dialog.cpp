@@ -246,21 +246,35 @@ HWND TopLevelOf(HWND window) {
 namespace {
 
 // Gives a modal window the keyboard once the window system shows it: with no window
-// manager nothing else does, and keys would stay with the disabled owner.
+// manager nothing else does, and keys would stay with the disabled owner. A click on the
+// owner gives the owner the keyboard again; they go back to the modal window, as the
+// desktop activates an owner's modal popup.
 class ActivateWhenShown {
 public:
-    explicit ActivateWhenShown(QWidget* window) : window_(window), done_(Offscreen()) {}
+    ActivateWhenShown(QWidget* window, QWidget* owner)
+        : window_(window), owner_(owner), offscreen_(Offscreen()) {}
     void Poll() {
-        if (done_ || !window_) return;
-        QWindow* handle = window_->windowHandle();
-        if (!handle || !handle->isExposed()) return;
-        if (QApplication::activeWindow() != window_) window_->activateWindow();
-        done_ = true;
+        if (offscreen_ || !window_) return;
+        if (!shown_) {
+            QWindow* handle = window_->windowHandle();
+            if (!handle || !handle->isExposed()) return;
+            if (QApplication::activeWindow() != window_) window_->activateWindow();
+            shown_ = true;
+            return;
+        }
+        // Once each time the owner becomes active, so that a refusing window system is
+        // not asked again and again.
+        const bool ownerActive = owner_ && QApplication::activeWindow() == owner_;
+        if (ownerActive && !ownerWasActive_) {
+            window_->raise();
+            window_->activateWindow();
+        }
+        ownerWasActive_ = ownerActive;
     }
 
 private:
-    QPointer<QWidget> window_;
-    bool done_;
+    QPointer<QWidget> window_, owner_;
+    bool offscreen_, shown_ = false, ownerWasActive_ = false;
 };
 
 }  // namespace
@@ -271,7 +285,7 @@ bool RunQtDialog(QDialog& dialog, HWND owner) {
     bool finished = false;
     QObject::connect(&dialog, &QDialog::finished, [&finished](int) { finished = true; });
     dialog.open();
-    ActivateWhenShown activation(&dialog);
+    ActivateWhenShown activation(&dialog, OwnerWidget(owner));
     const bool ended = RunModalLoop([&] {
         activation.Poll();
         return finished;
@@ -311,7 +325,7 @@ std::intptr_t DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND paren
     if (!dialog) return -1;
     if (DialogRecord* d = FindDialog(dialog); d && !d->ended) ShowWindow(dialog, SW_SHOW);
     WindowRecord* shown = FindWindowRecord(dialog);
-    ActivateWhenShown activation(shown ? shown->widget.data() : nullptr);
+    ActivateWhenShown activation(shown ? shown->widget.data() : nullptr, OwnerWidget(parent));
     RunModalLoop(
         [dialog, &activation] {
             activation.Poll();

@@ -4,8 +4,10 @@
 // the window that had them; a box with a long caption is wide enough to show it whole.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "tests/platform/test_window.h"
 #include "tests/platform/xvfb_child.h"
@@ -54,6 +56,18 @@ LRESULT NumberDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 LRESULT ViewProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_CHAR) viewKeys += static_cast<char>(wp);
     return DefWindowProc(w, m, wp, lp);
+}
+
+// Waits until the window with the keyboard focus has the name (with its newline).
+bool FocusComesTo(const std::string& display, const std::string& name, int timeoutMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string focused;
+    while (std::chrono::steady_clock::now() < until) {
+        if (Xdotool(display, {"getwindowfocus", "getwindowname"}, &focused) == 0 && focused == name)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 void Say(int out, const char* line) {
@@ -113,8 +127,11 @@ TEST(XvfbModal, BoxesAndADialogTakeRealKeysAndTheFocusComesBack) {
     ASSERT_TRUE(child.Started());
     const std::string& d = server.display;
 
-    // Return takes the box's default button (No): the box has the keyboard.
+    // Return takes the box's default button (No): the box has the keyboard, also after
+    // the user clicked its owner.
     ASSERT_TRUE(WaitForWindow(d, "^Question$", 20000)) << "no message box appeared";
+    EXPECT_EQ(Xdotool(d, {"mousemove", "20", "280", "click", "1"}), 0);
+    EXPECT_TRUE(FocusComesTo(d, "Question\n", 10000)) << "the keys stayed with the owner";
     EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
     ASSERT_TRUE(WaitForWindow(d, "^Question$", 10000, true)) << "the box did not take Return";
 
