@@ -123,6 +123,17 @@ ListNode* PastClefsAndKeys(ListNode* first, ListNode* last) {
     return n;
 }
 
+// Where a bar's time signature stands: past its clefs and keys, and past the metronome
+// mark, which goes before a bar's clef.
+ListNode* PastBarOpening(ListNode* first, ListNode* last) {
+    ListNode* n = first;
+    while (n && n != last &&
+           (IsItemOfKind(n, ItemKind::Clef) || IsItemOfKind(n, ItemKind::Key) ||
+            IsItemOfKind(n, ItemKind::Metronome)))
+        n = n->next;
+    return n;
+}
+
 void RemoveMetronome(EditSession& e) {
     if (!e.HasPoint()) return e.Beep();
     Bar* bar = SelectionBar(e, 0);
@@ -169,8 +180,9 @@ void TimeSignatureCommand(EditSession& e) {
         if (!bar) continue;
         auto [first, last] = CoverBar(e, s, bar);
         ListNode* node = NewItemNode(new TimeSignature(r.numerator, r.denominator));
-        ListNode* at = PastClefsAndKeys(first, last);
-        if (at == last && (IsItemOfKind(at, ItemKind::Clef) || IsItemOfKind(at, ItemKind::Key)))
+        ListNode* at = PastBarOpening(first, last);
+        if (at == last && (IsItemOfKind(at, ItemKind::Clef) || IsItemOfKind(at, ItemKind::Key) ||
+                           IsItemOfKind(at, ItemKind::Metronome)))
             InsertNodeAfter(node, at);
         else
             InsertBefore(e.score, s, node, at);
@@ -187,10 +199,10 @@ void RemoveTimeSignature(EditSession& e) {
              e, "Do you want this time signature\nremoved across the whole stave?")) {
         Bar* bar = SelectionBar(e, s);
         if (!bar) continue;
-        ListNode* at = PastClefsAndKeys(bar->first, bar->last);
+        ListNode* at = PastBarOpening(bar->first, bar->last);
         if (!IsItemOfKind(at, ItemKind::TimeSignature)) continue;
         auto [first, last] = CoverBar(e, s, bar);
-        at = PastClefsAndKeys(first, last);
+        at = PastBarOpening(first, last);
         RemoveItemNode(e.score, s, at);
         ResetStaveFormatting(e.score, s);
         ++removed;

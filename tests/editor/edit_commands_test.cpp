@@ -549,6 +549,29 @@ TEST_F(EditTest, RaisingAHeadGivesASharpThenTheNextStepWithAFlat) {
     EXPECT_EQ(v.accidentals, ACCIDENTAL_FLAT);
 }
 
+TEST_F(EditTest, ATimeSignatureAfterAMetronomeMarkReplacesTheBarsOwnAndRemoveFindsIt) {
+    OpenText(kOneStave);
+    Select(0, 5, 5);
+    answers[DIALOG_METRONOME] = [](HWND d) { Ok(d); };
+    Command(CMD_METRONOME);
+    ASSERT_EQ(Items(view).substr(0, 5), "M C T");
+    answers[DIALOG_TIME_SIGNATURE] = [](HWND d) {
+        Press(d, TIME_NUMERATOR_UP);
+        Press(d, TIME_NUMERATOR_UP);
+        Press(d, TIME_DENOMINATOR_UP);
+        Ok(d);
+    };
+    Select(0, 6, 6);
+    Command(CMD_TIME_SIGNATURE);
+    EXPECT_EQ(Items(view).substr(0, 7), "M C T g");
+    EXPECT_EQ(CountOf(Text(), "TimeSignature"), 1) << Text();
+    EXPECT_NE(Text().find("Indication 6 8"), std::string::npos);
+    Select(0, 6, 6);
+    Command(CMD_REMOVE_TIME_SIGNATURE);
+    EXPECT_TRUE(MessageBoxCalls().empty());
+    EXPECT_EQ(Items(view).substr(0, 5), "M C g") << Text();
+}
+
 TEST_F(EditTest, RemoveMetronomeAndTimeSignatureSayWhenThereIsNoneAndStillCountAsChanged) {
     OpenText(kOneStave);
     Select(0, 11, 11);
