@@ -23,6 +23,7 @@ const ACCEL kAccelerators[] = {
     {FVIRTKEY | FCONTROL, VK_OEM_COMMA, 504},   // Ctrl+<
     {FVIRTKEY | FCONTROL, VK_OEM_PERIOD, 505},  // Ctrl+>
     {0, 2, 507},                                // Ctrl+B
+    {0, 20, 809},                               // Ctrl+T, which the menu item shows
     {FVIRTKEY | FCONTROL, 'Z', 207},            // Ctrl+Z
     {FVIRTKEY | FCONTROL, 'Y', 208},            // Ctrl+Y
     {FVIRTKEY | FCONTROL | FSHIFT, 'Z', 208},   // Ctrl+Shift+Z

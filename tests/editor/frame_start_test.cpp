@@ -285,6 +285,7 @@ TEST_F(FrameTest, AcceleratorsMatchCharactersOrVirtualKeysAsTheirEntriesSay) {
         {"Enter types Ctrl+M's character", WM_CHAR, 13, false, true},
         {"Ctrl+K typed", WM_CHAR, 11, false, true},
         {"Ctrl+B typed", WM_CHAR, 2, false, true},
+        {"Ctrl+T typed, as the Time Signature item shows", WM_CHAR, 20, false, true},
         {"Delete key", WM_KEYDOWN, VK_DELETE, false, true},
         {"Left arrow", WM_KEYDOWN, VK_LEFT, false, true},
         {"Right arrow", WM_KEYDOWN, VK_RIGHT, false, true},
