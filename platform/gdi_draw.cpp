@@ -2,6 +2,7 @@
 // one (no antialiasing, integer coordinates, lines without their end point), so an
 // inverting figure drawn twice restores the picture exactly.
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -102,6 +103,20 @@ void ForEachPixel(DeviceContext& dc, const QRect& deviceRect, F&& fn) {
     for (const QRect& r : clip)
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x) fn(*image, x, y);
+    Dirty(dc, clip.boundingRect());
+}
+
+// Fills the device rectangle, as far as it lies in the clip, with one colour a row at a time.
+void FillSolid(DeviceContext& dc, const QRect& deviceRect, std::uint32_t rgb) {
+    QImage* image = TargetImage(dc);
+    if (!image || deviceRect.isEmpty()) return;
+    const QRegion clip = EffectiveClip(dc) & deviceRect;
+    const QRgb pixel = 0xFF000000u | (rgb & kRgbMask);
+    for (const QRect& r : clip)
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image->scanLine(y));
+            std::fill(row + r.left(), row + r.right() + 1, pixel);
+        }
     Dirty(dc, clip.boundingRect());
 }
 
@@ -272,6 +287,11 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brushHandle) {
     if (brush.none) return 0;
     if (d->paper) return PaperFill(*d, LogicalRect(*rect), brushHandle, PATCOPY >> 16);
     const QRect r = DeviceRect(*d, rect->left, rect->top, rect->right, rect->bottom);
+    // A canvas is cleared with a solid brush on every paint.
+    if (!brush.pattern) {
+        FillSolid(*d, r, brush.colour);
+        return 1;
+    }
     ForEachPixel(*d, r, [&](QImage& img, int x, int y) { Put(img, x, y, brush.At(x, y)); });
     return 1;
 }
