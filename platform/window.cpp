@@ -620,6 +620,19 @@ int GetWindowTextLength(HWND window) {
     return w ? static_cast<int>(w->text.size()) : 0;
 }
 
+namespace {
+
+void ActivateShown(const WindowRecord& w, HWND window, QWidget* widget) {
+    if (!IsTopLevel(w)) return;
+    if (!Offscreen()) {  // nothing to stack or grab without a window system
+        widget->raise();
+        widget->activateWindow();
+    }
+    S().active = window;
+}
+
+}  // namespace
+
 BOOL ShowWindow(HWND window, int command) {
     WindowRecord* w = FindWindowRecord(window);
     if (!w || !w->widget) return FALSE;
@@ -651,6 +664,7 @@ BOOL ShowWindow(HWND window, int command) {
             break;
         case SW_SHOWMAXIMIZED:
             widget->showMaximized();
+            ActivateShown(*w, window, widget);
             break;
         case SW_RESTORE:
         case SW_SHOWNORMAL:
@@ -658,16 +672,13 @@ BOOL ShowWindow(HWND window, int command) {
                 widget->showNormal();
             else
                 widget->show();
+            // These activate as well: a program restored at a peer's request comes to the
+            // front, where the user sees what it was asked to show.
+            ActivateShown(*w, window, widget);
             break;
         default:
             widget->show();
-            if (IsTopLevel(*w)) {
-                if (!Offscreen()) {  // nothing to stack or grab without a window system
-                    widget->raise();
-                    widget->activateWindow();
-                }
-                S().active = window;
-            }
+            ActivateShown(*w, window, widget);
             break;
     }
     w = FindWindowRecord(window);

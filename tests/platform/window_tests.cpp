@@ -423,6 +423,21 @@ TEST(Show, ShowWithoutActivationOnAVisibleWindowRepaintsItWhole) {
     DestroyWindow(h);
 }
 
+TEST(Show, RestoringOrShowingNormalOrMaximisedActivatesATopLevelWindowAndShowNaDoesNot) {
+    RegisterRecordingClass();
+    const HWND behind = MakeTopLevel(), front = MakeTopLevel();
+    for (const int command : {SW_RESTORE, SW_SHOWNORMAL, SW_SHOWMAXIMIZED}) {
+        ShowWindow(front, SW_SHOW);
+        ASSERT_EQ(GetActiveWindow(), front);
+        ShowWindow(behind, command);
+        EXPECT_EQ(GetActiveWindow(), behind) << "show command " << command;
+    }
+    ShowWindow(front, SW_SHOWNA);
+    EXPECT_EQ(GetActiveWindow(), behind);
+    DestroyWindow(front);
+    DestroyWindow(behind);
+}
+
 TEST(Geometry, MoveWindowSetsTheOuterRectangleAndReportsTheClientSize) {
     RegisterRecordingClass();
     const HWND top = MakeTopLevel();
