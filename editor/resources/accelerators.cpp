@@ -22,11 +22,14 @@ const ACCEL kAccelerators[] = {
     {0, 11, 813},                               // Ctrl+K
     {FVIRTKEY | FCONTROL, VK_OEM_COMMA, 504},   // Ctrl+<
     {FVIRTKEY | FCONTROL, VK_OEM_PERIOD, 505},  // Ctrl+>
-    {0, 2, 507},                                // Ctrl+B
-    {0, 20, 809},                               // Ctrl+T, which the menu item shows
-    {FVIRTKEY | FCONTROL, 'Z', 207},            // Ctrl+Z
-    {FVIRTKEY | FCONTROL, 'Y', 208},            // Ctrl+Y
-    {FVIRTKEY | FCONTROL | FSHIFT, 'Z', 208},   // Ctrl+Shift+Z
+    // Where < and > are Shift with the comma and full stop keys, as the menu items read.
+    {FVIRTKEY | FCONTROL | FSHIFT, VK_OEM_COMMA, 504},
+    {FVIRTKEY | FCONTROL | FSHIFT, VK_OEM_PERIOD, 505},
+    {0, 2, 507},                               // Ctrl+B
+    {0, 20, 809},                              // Ctrl+T, which the menu item shows
+    {FVIRTKEY | FCONTROL, 'Z', 207},           // Ctrl+Z
+    {FVIRTKEY | FCONTROL, 'Y', 208},           // Ctrl+Y
+    {FVIRTKEY | FCONTROL | FSHIFT, 'Z', 208},  // Ctrl+Shift+Z
 };
 
 const ResourceEntry kEntries[] = {

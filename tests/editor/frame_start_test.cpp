@@ -276,6 +276,7 @@ TEST_F(FrameTest, AcceleratorsMatchCharactersOrVirtualKeysAsTheirEntriesSay) {
         WPARAM key;
         bool ctrl;
         bool matches;
+        bool shift = false;
     };
     const Case cases[] = {
         {"Ctrl+L typed", WM_CHAR, 12, false, true},
@@ -291,6 +292,9 @@ TEST_F(FrameTest, AcceleratorsMatchCharactersOrVirtualKeysAsTheirEntriesSay) {
         {"Right arrow", WM_KEYDOWN, VK_RIGHT, false, true},
         {"Ctrl+<", WM_KEYDOWN, VK_OEM_COMMA, true, true},
         {"Ctrl+>", WM_KEYDOWN, VK_OEM_PERIOD, true, true},
+        {"Ctrl+Shift+comma types Ctrl+< on a US keyboard", WM_KEYDOWN, VK_OEM_COMMA, true, true,
+         true},
+        {"Ctrl+Shift+full stop types Ctrl+>", WM_KEYDOWN, VK_OEM_PERIOD, true, true, true},
         {"comma without Ctrl", WM_KEYDOWN, VK_OEM_COMMA, false, false},
         {"the L key is no character entry", WM_KEYDOWN, 'L', true, false},
         {"a plain letter", WM_CHAR, 'l', false, false},
@@ -302,8 +306,8 @@ TEST_F(FrameTest, AcceleratorsMatchCharactersOrVirtualKeysAsTheirEntriesSay) {
         msg.message = c.message;
         msg.wParam = c.key;
         // The queue records the modifiers in a key message's lParam (bit 25: recorded,
-        // bit 26: Ctrl), as real input arrives.
-        msg.lParam = (1 << 25) | (c.ctrl ? (1 << 26) : 0);
+        // bit 26: Ctrl, bit 27: Shift), as real input arrives.
+        msg.lParam = (1 << 25) | (c.ctrl ? (1 << 26) : 0) | (c.shift ? (1 << 27) : 0);
         const bool matched = TranslateAccelerator(frame->handle, frame->accelerators, &msg) != 0;
         EXPECT_EQ(matched, c.matches) << c.what;
     }
