@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/message_queue_internal.h"
@@ -253,9 +254,16 @@ void PlaceWidget(WindowRecord& w) {
         auto* frame = static_cast<FrameWindow*>(w.widget.data());
         const QMargins d = Decorations(w);
         const int mh = frame->MenuBarHeight();
-        frame->move(w.x, w.y);
         frame->resize(std::max(1, w.width - d.left() - d.right()),
                       std::max(1, w.height - d.top() - d.bottom() + mh));
+        // The position is the outer corner's, title bar included. Qt puts the inner corner
+        // there, which pushes the title bar of a window at the top off the screen, unless
+        // the shown window is given its frame position (after the size, which would make
+        // Qt apply an inner position again).
+        if (QWindow* shown = frame->windowHandle(); shown && frame->isVisible())
+            shown->setFramePosition(QPoint(w.x, w.y));
+        else
+            frame->move(w.x, w.y);
         frame->LayOut();
     } else if (w.isMdiChild) {
         if (QWidget* sub = MdiSubWindowOf(w.handle))

@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-svg-dev librtmidi-dev fonts-liberation2 libfreetype-dev lilypond-fonts
     poppler-utils
     libfluidsynth-dev fluid-soundfont-gm fluidsynth
-    jackd2 libjack-jackd2-dev xvfb xdotool midicsv csound
+    jackd2 libjack-jackd2-dev xvfb xdotool openbox midicsv csound
     libx11-dev libpng-dev desktop-file-utils shared-mime-info
     libpugixml-dev libzip-dev libxml2-utils musescore3 lilypond
 )

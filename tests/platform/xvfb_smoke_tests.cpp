@@ -1,11 +1,13 @@
 // A smoke run on a real X server: a frame with a menu and an MDI child, painted, then
 // read back through the backing image. The test starts and stops its own Xvfb and runs
-// the windows in a child process, so the X connection never outlives its server.
+// the windows in a child process, so the X connection never outlives its server. Under a
+// window manager (openbox), a frame at the top of the screen keeps its title bar on it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "tests/platform/test_window.h"
 #include "tests/platform/xvfb_child.h"
@@ -102,6 +104,75 @@ TEST(XvfbSmoke, AFrameWithAMenuAndAnMdiChildPaintsOnARealXServer) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(access(png.c_str(), R_OK), 0) << "screenshot at " << png;
     std::remove(png.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Under a window manager, a frame asked for at the top of the screen has its title bar
+// there, and its client area below it: the position is the outer corner's.
+std::string PlacedScenario() {
+    RegisterRecordingClass("PlacedFrame");
+    const HWND frame = CreateWindow("PlacedFrame", "Placed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    400, 300, 0, 0, GetModuleHandle(nullptr), nullptr);
+    if (!frame) return "frame not created";
+    POINT client{0, 0};
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        vell::testing::RunUntilIdle();
+        client = {0, 0};
+        ClientToScreen(frame, &client);
+        RECT outer;
+        GetWindowRect(frame, &outer);
+        if (client.y > 0 && outer.top >= 0) break;
+    }
+    RECT outer;
+    GetWindowRect(frame, &outer);
+    DestroyWindow(frame);
+    if (outer.top < 0 || client.y <= outer.top)
+        return "the frame's top is at " + std::to_string(outer.top) + " and its client at " +
+               std::to_string(client.y) + ": the title bar is off the screen";
+    return {};
+}
+
+TEST(XvfbWindowManager, AFrameAtTheTopOfTheScreenShowsItsTitleBar) {
+    const std::string program = FindProgram("Xvfb");
+    if (program.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    const std::string manager = FindProgram("openbox");
+    if (manager.empty()) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
+    Xvfb server;
+    ASSERT_TRUE(server.Start(program)) << "Xvfb did not start";
+    const pid_t wm = fork();
+    ASSERT_GE(wm, 0);
+    if (wm == 0) {
+        setenv("DISPLAY", server.display.c_str(), 1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        execl(manager.c_str(), manager.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Openbox is there once it has made a window of its class.
+    bool managed = false;
+    for (int i = 0; i < 200 && !managed; ++i) {
+        std::string ids;
+        managed =
+            Xdotool(server.display, {"search", "--class", "openbox"}, &ids) == 0 && !ids.empty();
+        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::string error;
+    if (managed) {
+        Child child(server.display, [](int) { return PlacedScenario(); });
+        EXPECT_TRUE(child.Started());
+        EXPECT_TRUE(child.Finish(&error, 30000)) << error;
+    }
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
+    ASSERT_TRUE(managed) << "openbox did not start";
+    EXPECT_EQ(error, "");
 }
 
 }  // namespace
