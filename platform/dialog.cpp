@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -258,23 +259,28 @@ public:
         if (!shown_) {
             QWindow* handle = window_->windowHandle();
             if (!handle || !handle->isExposed()) return;
-            if (QApplication::activeWindow() != window_) window_->activateWindow();
             shown_ = true;
+            Activate();
             return;
         }
-        // Once each time the owner becomes active, so that a refusing window system is
-        // not asked again and again.
-        const bool ownerActive = owner_ && QApplication::activeWindow() == owner_;
-        if (ownerActive && !ownerWasActive_) {
-            window_->raise();
-            window_->activateWindow();
-        }
-        ownerWasActive_ = ownerActive;
+        // Asked again while the owner stays active, but not at every turn of the loop: the
+        // window system answers a request a little later.
+        constexpr auto kPatience = std::chrono::milliseconds(200);
+        if (owner_ && QApplication::activeWindow() == owner_ &&
+            std::chrono::steady_clock::now() - asked_ >= kPatience)
+            Activate();
     }
 
 private:
+    void Activate() {
+        asked_ = std::chrono::steady_clock::now();
+        if (QApplication::activeWindow() == window_) return;
+        window_->raise();
+        window_->activateWindow();
+    }
     QPointer<QWidget> window_, owner_;
-    bool offscreen_, shown_ = false, ownerWasActive_ = false;
+    bool offscreen_, shown_ = false;
+    std::chrono::steady_clock::time_point asked_{};
 };
 
 }  // namespace
