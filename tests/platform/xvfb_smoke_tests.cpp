@@ -143,6 +143,10 @@ TEST(XvfbWindowManager, AFrameAtTheTopOfTheScreenShowsItsTitleBar) {
     if (manager.empty()) GTEST_SKIP() << "openbox is not installed (Debian package openbox)";
     Xvfb server;
     ASSERT_TRUE(server.Start(program)) << "Xvfb did not start";
+    // Openbox runs its start-up command once it manages the screen.
+    const std::string ready = "/tmp/vell-xvfb-wm-" + std::to_string(getpid());
+    const std::string touch = "touch " + ready;
+    std::remove(ready.c_str());
     const pid_t wm = fork();
     ASSERT_GE(wm, 0);
     if (wm == 0) {
@@ -152,17 +156,14 @@ TEST(XvfbWindowManager, AFrameAtTheTopOfTheScreenShowsItsTitleBar) {
             dup2(devnull, 1);
             dup2(devnull, 2);
         }
-        execl(manager.c_str(), manager.c_str(), static_cast<char*>(nullptr));
+        execl(manager.c_str(), manager.c_str(), "--startup", touch.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Openbox is there once it has made a window of its class.
     bool managed = false;
-    for (int i = 0; i < 200 && !managed; ++i) {
-        std::string ids;
-        managed =
-            Xdotool(server.display, {"search", "--class", "openbox"}, &ids) == 0 && !ids.empty();
-        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    for (int i = 0; i < 400 && !(managed = access(ready.c_str(), F_OK) == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::remove(ready.c_str());
     std::string error;
     if (managed) {
         Child child(server.display, [](int) { return PlacedScenario(); });
