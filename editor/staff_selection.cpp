@@ -158,16 +158,25 @@ void StaffSelection::Finish(Score* score, DrawingPrimitives* device, Window* fra
     s.markerBottom = static_cast<std::int16_t>(MarkerBottom(stave_));
     DrawSelectionMarkers(device, stave_, s.markerX, s.markerEndX);
     selectionShown_ = true;
+    SetSelectionConditions(score, frame);
+    hasStart_ = false;
+}
 
+void SetSelectionConditions(const Score* score, Window* frame) {
+    const Selection& s = score->selection;
+    if (!s.valid || s.stave < 0 || s.stave >= score->staveCount) {
+        Conditions(frame, VIEW_COND_1 | VIEW_COND_64 | VIEW_COND_ONE_ITEM | VIEW_COND_NOT_ONE_ITEM,
+                   VIEW_COND_NO_RANGE | VIEW_COND_NO_INSERTION);
+        return;
+    }
     if (s.markerX == s.markerEndX)
         Conditions(frame, VIEW_COND_1 | VIEW_COND_NO_INSERTION, VIEW_COND_NO_RANGE | VIEW_COND_64);
     else
         Conditions(frame, VIEW_COND_NO_RANGE | VIEW_COND_64, VIEW_COND_1 | VIEW_COND_NO_INSERTION);
-    if (OneItemBetween(left.after, right.after, score->staves[stave_]))
+    if (OneItemBetween(s.start.after, s.end.after, score->staves[s.stave]))
         Conditions(frame, VIEW_COND_NOT_ONE_ITEM, VIEW_COND_ONE_ITEM);
     else
         Conditions(frame, VIEW_COND_ONE_ITEM, VIEW_COND_NOT_ONE_ITEM);
-    hasStart_ = false;
 }
 
 void StaffSelection::AfterPaint(Score* score, DrawingPrimitives* device, Window* frame) {

@@ -58,6 +58,11 @@ private:
     bool selectionShown_ = false;
 };
 
+// Sets the frame's selection conditions from `score`'s selection: none, an insertion
+// point or a range, of one item or not. The mask is the program's, so the view that
+// becomes active sets it from its own selection.
+void SetSelectionConditions(const notation::Score* score, winlib::Window* frame);
+
 void RequestSelectionResetFlag();
 bool TakeSelectionResetRequest();
 

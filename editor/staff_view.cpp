@@ -149,6 +149,7 @@ void StaffView::StavesChanged() {
 void StaffView::OnActivate() {
     Window::OnActivate();
     vell::editor::UpdateHistoryConditions(*this);
+    if (score) SetSelectionConditions(score, dynamic_cast<Window*>(parent));
 }
 
 void StaffView::Redraw() {

@@ -94,6 +94,31 @@ TEST_F(FrameEditTest, EachViewHasItsOwnHistoryAndTheMenuFollowsTheActiveOne) {
     EXPECT_FALSE(second->history.CanUndo());
 }
 
+TEST_F(FrameEditTest, TheRangeCommandsFollowTheSelectionOfTheViewThatBecomesActive) {
+    Start();
+    StaffView* first = NewScore(1);
+    InsertCrotchet(first);
+    InsertCrotchet(first);
+    StaffView* second = NewScore(1);
+    auto activate = [this](StaffView* view) {
+        SendMessage(frame->mdiClient, WM_MDIACTIVATE, view->handle, 0);
+        vell::testing::RunUntilIdle();
+    };
+    SelectNodes(first, 1, 3);
+    activate(first);
+    EXPECT_FALSE(Greyed(CMD_DELETE));
+    EXPECT_TRUE(Greyed(CMD_PASTE));
+    activate(second);
+    EXPECT_TRUE(Greyed(CMD_DELETE)) << "the other view's range is no range here";
+    EXPECT_TRUE(Greyed(CMD_PASTE));
+    SelectNodes(second, 1, 1);
+    activate(first);
+    EXPECT_FALSE(Greyed(CMD_DELETE));
+    activate(second);
+    EXPECT_TRUE(Greyed(CMD_DELETE));
+    EXPECT_FALSE(Greyed(CMD_PASTE)) << "an insertion point";
+}
+
 TEST_F(FrameEditTest, CtrlZUndoesAndCtrlYAndCtrlShiftZRedo) {
     Start();
     StaffView* view = NewScore(1);
