@@ -23,6 +23,8 @@ using namespace vell::link;
 namespace {
 
 constexpr const char* kRequestCaption = "Incoming Sequence Request";
+// A request that came while a dialog or box was open is tried again this often.
+constexpr UINT kRequestRetryMs = 250;
 
 std::string SharedDirectory(const SequencerApp* app) {
     return app && app->settings.seqDirShared ? app->settings.seqDir : std::string();
@@ -66,6 +68,13 @@ void SequencerFrame::QueueRequest(bool play, const std::string& path) {
 void SequencerFrame::RunQueuedRequests() {
     // A question inside one request lets the loop run the next posting here; it waits.
     if (handlingRequests_) return;
+    // A dialog or box is open (it greys the frame): the piece and the view it works on stay
+    // until it is answered.
+    if (handle && !IsWindowEnabled(handle)) {
+        if (!requests_.empty()) SetTimer(handle, REQUEST_RETRY_TIMER, kRequestRetryMs, nullptr);
+        return;
+    }
+    if (handle) KillTimer(handle, REQUEST_RETRY_TIMER);
     handlingRequests_ = true;
     while (!requests_.empty()) {
         const Request request = requests_.front();

@@ -133,7 +133,7 @@ MessageResult SequencerFrame::HandleMessage(const MessageRecord& msg) {
         OnRecordBufferFull();
         return 0;
     }
-    if (m == requestMessage && m) {
+    if ((m == requestMessage && m) || (m == WM_TIMER && msg.wParam == REQUEST_RETRY_TIMER)) {
         RunQueuedRequests();
         return 0;
     }

@@ -30,6 +30,8 @@ class TrackListWindow;
 constexpr int FRAME_WIDTH = 800;
 constexpr int FRAME_HEIGHT = 600;
 constexpr std::uint32_t RECORD_BUFFER_SIZE = 65536;
+// The frame's window timer that retries link requests held while a dialog is open.
+constexpr UINT REQUEST_RETRY_TIMER = 1;
 
 // "Sequence" and "Play": a request names a temporary MIDI file. The service only queues it
 // for the frame and acknowledges at once, so no question is asked inside the link.

@@ -372,3 +372,32 @@ TEST_F(EventListTest, BetweenTheDialogsOfAModifyTheListShowsTheEventsAsTheyAreNo
     EXPECT_EQ(shownAtSecond[1], "  0.000:\tNote On:  1\tC \t5\t 99\t0.104");
     EXPECT_EQ(Shown(view)[2], "  1.000:\tNote On:  1\tD \t5\t 99\t0.104");
 }
+
+TEST_F(EventListTest, ASequenceRequestWaitsUntilTheDialogOfAModifyIsAnswered) {
+    Piece({Named()});
+    ASSERT_TRUE(frame->SaveTo(root + "/request.mid"));  // the editor's file: the piece as it is
+    ThePiece().modified = true;
+    EventListWindow* view = Open(0);
+    int dialogs = 0;
+    OnDialog(DIALOG_NOTE_EVENT, [&](HWND d) {
+        if (dialogs++ == 0) {
+            // The editor's request comes while the dialog shows; the view and its track
+            // must outlive it.
+            frame->QueueRequest(false, root + "/request.mid");
+            vell::testing::RunUntilIdle();
+            EXPECT_TRUE(Boxes().empty()) << "nothing is asked while the dialog is open";
+        }
+        SetText(d, NOTE_VELOCITY, "99");
+        Ok(d);
+    });
+    Answers({IDYES, IDNO});  // discard the work, without saving it
+    Choose(view, {1, 2});
+    Command(CMD_MODIFY_EVENT);
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(Track(0)[1], "0 90 60 99 10") << "the modify ends on the piece it began on";
+    vell::testing::PumpUntil([] { return ThePiece().untitled; }, 5000);
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[0].caption, "Incoming Sequence Request");
+    ASSERT_GE(Track(0).size(), 2u);
+    EXPECT_EQ(Track(0)[1], "0 90 60 64 10") << "then the request's piece is opened";
+}
