@@ -238,6 +238,9 @@ void Midi_SeqRewind(PlayInfo* info) {
         (info->runningPosition - static_cast<std::int64_t>(info->increment) * 4000) / 100;
     if (info->start != -1 && tick < info->start) tick = info->start;
     if (info->start == -1 && tick < 0) tick = 0;
+    // The notes sounding end now: their ends lie ahead of the old position, which the
+    // rewound playback reaches only seconds later.
+    Midi_SeqAllNotesOff(info);
     Reposition(info, tick);
     ResumeFromWork(info, paused);
 }

@@ -301,6 +301,22 @@ TEST_F(EngineTest, RewindAroundARunningPlaybackPlaysTheStartAgain) {
     EXPECT_EQ(noteOns, 2);
 }
 
+// A note sounding when playback jumps back ends then: its end lies ahead of the old
+// position, which the rewound playback would reach only seconds later.
+TEST_F(EngineTest, RewindEndsTheNotesThatAreSounding) {
+    Track track;
+    track.Tempo(0, 500000).Note(0, 60, 100000).Note(2000, 64, 5);
+    PlayInfo* info = Play({track.head()});
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(WaitForMessages(1));
+    Midi_SeqPause(info, 1);
+    info->runningPosition = 100000;  // tick 1000; four seconds back is tick 240
+    Midi_SeqRewind(info);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"90 3C 64", "80 3C 40"}));
+    Midi_SeqStopFile(info);
+    Midi_SeqDeletePlayInfo(info);
+}
+
 struct WorkCase {
     const char* name;
     std::function<void(PlayInfo*)> work;
