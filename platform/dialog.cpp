@@ -227,8 +227,16 @@ ModalOwner::~ModalOwner() {
     if (wasEnabled_) EnableWindow(window_, TRUE);
     if (!IsWindowEnabled(window_)) return;  // an outer modal loop still holds it
     SetActiveWindow(window_);
-    const HWND target =
-        focus_ && IsWindow(focus_) && TopLevelOf(focus_) == window_ ? focus_ : window_;
+    // A click gives a native control (a list box) the keys without a SetFocus of the
+    // program's, as the old desktop's controls took them; they go back to that control. A
+    // click on a window of the program's own classes gave it no keys there.
+    HWND target = focus_ && IsWindow(focus_) && TopLevelOf(focus_) == window_ ? focus_ : window_;
+    if (qtFocus_ && !dynamic_cast<ClientArea*>(qtFocus_.data())) {
+        const HWND keys = WindowFromWidget(qtFocus_);
+        if (keys && keys != window_ && TopLevelOf(keys) == window_ && IsWindowEnabled(keys) &&
+            IsWindowVisible(keys))
+            target = keys;
+    }
     if (GetFocus() != target) SetFocus(target);
     // The layer's focus may never have left, but the host's did (to the modal window).
     if (qtFocus_ && WindowFromWidget(qtFocus_) == target)

@@ -107,12 +107,20 @@ public:
 
     // Waits for a line the child wrote; false at the end of its output or after the time.
     bool WaitForLine(const std::string& line, int timeoutMs) {
+        std::string got;
+        return WaitForLineStarting(line, timeoutMs, &got) && got == line;
+    }
+    // Waits for a line that starts with `prefix`, and gives the whole line.
+    bool WaitForLineStarting(const std::string& prefix, int timeoutMs, std::string* line) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             for (std::size_t end; (end = text_.find('\n', seen_)) != std::string::npos;) {
                 const std::string got = text_.substr(seen_, end - seen_);
                 seen_ = end + 1;
-                if (got == line) return true;
+                if (got.rfind(prefix, 0) == 0) {
+                    *line = got;
+                    return true;
+                }
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 until - std::chrono::steady_clock::now());

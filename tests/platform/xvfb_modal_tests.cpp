@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -84,7 +85,7 @@ std::string Scenario(int out) {
     RegisterRecordingClass("ModalView", ViewProc);
     const HWND frame = CreateWindow("ModalOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                     400, 300, 0, 0, GetModuleHandle(nullptr), nullptr);
-    const HWND view = MakeChild(frame, 1, 0, 0, 400, 260, "ModalView");
+    const HWND view = MakeChild(frame, 1, 0, 0, 400, 228, "ModalView");
     if (!frame || !view) return "windows not created";
     SetFocus(view);
     vell::testing::PumpUntil([] { return false; }, 300);
@@ -113,6 +114,28 @@ std::string Scenario(int out) {
     Say(out, "ready");
     if (!vell::testing::PumpUntil([] { return viewKeys == "k"; }, 10000))
         return "a key after the dialog did not reach the view (saw '" + viewKeys + "')";
+
+    // A click gives a list box the keys without a SetFocus of the program's; after a box
+    // they go back to the list, not to the window the program last gave them.
+    const HWND list =
+        CreateWindow("LISTBOX", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 230, 200, 68, frame,
+                     static_cast<HMENU>(2), GetModuleHandle(nullptr), nullptr);
+    for (const char* line : {"one", "two", "three"})
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    const auto chosen = [list] { return SendMessage(list, LB_GETCURSEL, 0, 0); };
+    POINT second{20, 27};  // within the second line for any line height from 14 to 27
+    ClientToScreen(list, &second);
+    vell::testing::PumpUntil([] { return false; }, 200);
+    Say(out, ("list " + std::to_string(second.x) + " " + std::to_string(second.y)).c_str());
+    if (!vell::testing::PumpUntil([&] { return chosen() == 1; }, 10000))
+        return "the click did not choose the list's second line";
+    if (MessageBox(frame, "Go on?", "Question", MB_OK | MB_ICONQUESTION) != IDOK)
+        return "the box after the click did not answer OK";
+    Say(out, "answered");
+    if (!vell::testing::PumpUntil([&] { return chosen() == 2; }, 10000))
+        return "a key after the box did not reach the list that was clicked (line " +
+               std::to_string(chosen()) + ", view saw '" + viewKeys + "')";
     DestroyWindow(frame);
     return {};
 }
@@ -164,8 +187,22 @@ TEST(XvfbModal, BoxesAndADialogTakeRealKeysAndTheFocusComesBack) {
         FAIL() << "the boxes and the dialog did not end well: " << error;
     }
     EXPECT_EQ(Xdotool(d, {"key", "k"}), 0);
+
+    // The child says where the list's second line is, once the list is shown.
+    std::string listLine;
+    EXPECT_TRUE(child.WaitForLineStarting("list ", 10000, &listLine)) << "the child showed no list";
+    if (!listLine.empty()) {
+        std::istringstream at(listLine.substr(5));
+        int x = 0, y = 0;
+        at >> x >> y;
+        EXPECT_EQ(Xdotool(d, {"mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+        ASSERT_TRUE(WaitForWindow(d, "^Question$", 10000)) << "no box after the click";
+        EXPECT_EQ(Xdotool(d, {"key", "Return"}), 0);
+        EXPECT_TRUE(child.WaitForLine("answered", 10000));
+        EXPECT_EQ(Xdotool(d, {"key", "Down"}), 0);
+    }
     EXPECT_TRUE(child.Finish(&error, 20000)) << error;
-    EXPECT_EQ(error, "ready\n");
+    EXPECT_EQ(error, "ready\n" + listLine + "\nanswered\n");
 }
 
 }  // namespace
