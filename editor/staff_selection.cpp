@@ -158,6 +158,7 @@ void StaffSelection::Finish(Score* score, DrawingPrimitives* device, Window* fra
     s.markerBottom = static_cast<std::int16_t>(MarkerBottom(stave_));
     DrawSelectionMarkers(device, stave_, s.markerX, s.markerEndX);
     selectionShown_ = true;
+    NoteAnchor(score);
     SetSelectionConditions(score, frame);
     hasStart_ = false;
 }
@@ -179,7 +180,8 @@ void SetSelectionConditions(const Score* score, Window* frame) {
         Conditions(frame, VIEW_COND_ONE_ITEM, VIEW_COND_NOT_ONE_ITEM);
 }
 
-void StaffSelection::AfterPaint(Score* score, DrawingPrimitives* device, Window* frame) {
+void StaffSelection::AfterPaint(Score* score, DrawingPrimitives* device, Window* frame,
+                                int firstShownBar) {
     // The paint has covered whatever was inverted before it.
     dragShown_ = false;
     selectionShown_ = false;
@@ -188,10 +190,62 @@ void StaffSelection::AfterPaint(Score* score, DrawingPrimitives* device, Window*
         Conditions(frame, VIEW_COND_1 | VIEW_COND_64, VIEW_COND_NO_RANGE | VIEW_COND_NO_INSERTION);
         return;
     }
-    const Selection& s = score->selection;
+    Selection& s = score->selection;
     if (!s.valid) return;
+    if (!FollowLayout(score, firstShownBar)) return;  // not on this screen
     DrawSelectionMarkers(device, s.stave, s.markerX, s.markerEndX);
     selectionShown_ = true;
+}
+
+namespace {
+
+// The item the markers move with: the range's first, or the one before the point (the
+// stave's first at its head).
+ListNode* SelectionAnchor(const Score* score) {
+    const Selection& s = score->selection;
+    if (s.stave < 0 || s.stave >= score->staveCount) return nullptr;
+    ListNode* head = score->staves[static_cast<std::size_t>(s.stave)];
+    if (s.start.after == s.end.after) return s.start.after ? s.start.after : head;
+    return s.start.after ? s.start.after->next : head;
+}
+
+// Whether the last paint drew `node` of `stave`, starting at bar `firstShownBar`.
+bool DrawnOnScreen(Score* score, int stave, const ListNode* node, int firstShownBar) {
+    const int first = std::max(firstShownBar, 0);
+    for (int index = first; index < first + score->barsDrawn; ++index) {
+        Bar* bar = StaveBar(score, stave, index);
+        if (!bar || !bar->first) continue;
+        for (ListNode* n = bar->first; n; n = n->next) {
+            if (n == node) return true;
+            if (n == bar->last) break;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void StaffSelection::NoteAnchor(Score* score) {
+    anchor_ = SelectionAnchor(score);
+    anchorGap_ = score->selection.start.after;
+    anchorX_ = anchor_ ? ItemAt(anchor_)->x : 0;
+}
+
+bool StaffSelection::FollowLayout(Score* score, int firstShownBar) {
+    Selection& s = score->selection;
+    ListNode* anchor = SelectionAnchor(score);
+    if (!anchor) return true;
+    if (!DrawnOnScreen(score, s.stave, anchor, firstShownBar)) return false;
+    // Scrolling and commands that keep the selection move its items: the markers follow.
+    if (anchor == anchor_ && s.start.after == anchorGap_) {
+        const int shift = ItemAt(anchor)->x - anchorX_;
+        s.start.x = static_cast<std::int16_t>(s.start.x + shift);
+        s.end.x = static_cast<std::int16_t>(s.end.x + shift);
+        s.markerX = static_cast<std::int16_t>(s.markerX + shift);
+        s.markerEndX = static_cast<std::int16_t>(s.markerEndX + shift);
+    }
+    NoteAnchor(score);
+    return true;
 }
 
 }  // namespace vell::editor

@@ -37,8 +37,10 @@ public:
                 int x, int firstShownBar, int canvasWidth);
     // End of a paint: the last selection's markers again, or, when a tool was chosen
     // since, the selection forgotten.
+    // The markers follow the selection's items when the paint moved them, and are left
+    // off when those items are not on the screen.
     void AfterPaint(notation::Score* score, notation::DrawingPrimitives* device,
-                    winlib::Window* frame);
+                    winlib::Window* frame, int firstShownBar);
 
     bool Dragging() const { return hasStart_; }
 
@@ -47,6 +49,8 @@ private:
                     int firstShownBar, int canvasWidth) const;
     void EraseDragMarkers(notation::DrawingPrimitives* device);
     void EraseSelectionMarkers(notation::Score* score, notation::DrawingPrimitives* device);
+    void NoteAnchor(notation::Score* score);
+    bool FollowLayout(notation::Score* score, int firstShownBar);
 
     bool hasStart_ = false;
     int stave_ = 0;
@@ -56,6 +60,10 @@ private:
     bool dragShown_ = false;
     int dragX1_ = 0, dragX2_ = 0;
     bool selectionShown_ = false;
+    // Where the item the markers go with stood when they were placed.
+    const ListNode* anchor_ = nullptr;
+    const ListNode* anchorGap_ = nullptr;
+    int anchorX_ = 0;
 };
 
 // Sets the frame's selection conditions from `score`'s selection: none, an insertion

@@ -266,7 +266,7 @@ void StaffView::DrawScreenInto(HDC dc, GdiDrawing& device) {
     PaintScore(score, dc, firstShownBar, canvas->width, canvas->height, canvas->verticalOffset);
     SetCurrentDrawing(&device);
     caretShown_ = false;
-    selection_.AfterPaint(score, &device, CommandTarget());
+    selection_.AfterPaint(score, &device, CommandTarget(), firstShownBar);
     SelectClipRgn(dc, 0);
 }
 

@@ -47,6 +47,42 @@ TEST_F(EditTest, ASecondDeleteAfterADeleteBeepsAndLeavesTheStaveAlone) {
     EXPECT_EQ(Items(view), once);
 }
 
+TEST_F(EditTest, TheMarkersFollowTheSelectedItemsAsTheViewScrollsAndStayOffWhileTheyAreNotShown) {
+    OpenText(kOneStave);
+    // The crotchet of bar 0, as a user drags over it.
+    Drag(MiddleOf(NodeOf(0, 5)) - 4, MiddleOf(NodeOf(0, 6)) + 1, 98);
+    const Selection& s = view->score->selection;
+    ASSERT_TRUE(s.valid);
+    ASSERT_EQ(s.start.after, NodeOf(0, 4));
+    ASSERT_EQ(s.end.after, NodeOf(0, 5));
+    const int before = ItemAt(NodeOf(0, 5))->x;
+    const int left = s.markerX - before, right = s.markerEndX - before;
+    auto bracketInk = [this] {  // dark pixels along the markers' top line
+        const vell::testing::Picture p = vell::testing::ReadWindowPicture(Canvas());
+        int ink = 0;
+        for (int x = 0; x < p.width; ++x) ink += (p.At(x, MarkerTop(0)) & 0xFFFFFF) == 0;
+        return ink;
+    };
+    EXPECT_GT(bracketInk(), 0);
+
+    view->ScrollToBar(0);  // the stave names go: the items move left
+    vell::testing::RunUntilIdle();
+    ASSERT_NE(ItemAt(NodeOf(0, 5))->x, before);
+    EXPECT_EQ(s.markerX - ItemAt(NodeOf(0, 5))->x, left);
+    EXPECT_EQ(s.markerEndX - ItemAt(NodeOf(0, 5))->x, right);
+
+    view->ScrollToBar(1);  // bar 0 is off the screen, and so are the markers
+    vell::testing::RunUntilIdle();
+    EXPECT_EQ(bracketInk(), 0);
+    view->ScrollToBar(-1);
+    vell::testing::RunUntilIdle();
+    EXPECT_EQ(s.markerX - ItemAt(NodeOf(0, 5))->x, left);
+    EXPECT_GT(bracketInk(), 0);
+    // The selection is still the one made: Delete takes the crotchet.
+    Command(CMD_DELETE);
+    EXPECT_EQ(Items(view), "C T g1 c8 c8 r16 X c16 c8 c8 c8 c8 c32");
+}
+
 TEST_F(EditTest, ARangeEndingAtAGroupsOwnNodeEndsBeforeTheGroup) {
     OpenText(kOneStave);
     // The gap after the group's node lies before its first member.
