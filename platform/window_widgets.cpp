@@ -77,9 +77,21 @@ ClientArea::ClientArea(HWND window, QWidget* parent) : QWidget(parent), window_(
 void ClientArea::paintEvent(QPaintEvent* event) {
     WindowRecord* w = FindWindowRecord(window_);
     if (!w) return;
+    // A few rectangles are blitted one by one: under a rectangular clip Qt copies the image
+    // directly, where a clip of several rectangles goes through spans that wake Qt's thread
+    // pool on every paint (a play cursor's two thin strips each time). A large damage of many
+    // rectangles is drawn at once.
+    constexpr int kBlittedRects = 8;
+    const QRegion& damage = event->region();
     QPainter p(this);
-    p.setClipRegion(event->region());
-    p.drawImage(0, 0, w->image);
+    if (damage.rectCount() > kBlittedRects) {
+        p.drawImage(0, 0, w->image);
+        return;
+    }
+    for (const QRect& r : damage) {
+        p.setClipRect(r);
+        p.drawImage(0, 0, w->image);
+    }
 }
 
 void ClientArea::resizeEvent(QResizeEvent*) {
