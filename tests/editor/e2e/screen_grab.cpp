@@ -1,13 +1,13 @@
 // Grabs a rectangle of an X screen as a PNG, and counts its dark pixels, for the
 // end-to-end run: usage  e2e_screen_grab OUT.png X Y WIDTH HEIGHT
 // Prints the number of pixels whose red, green and blue are all below 96.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "../../e2e/screen_image.h"
 
 namespace {
 
@@ -42,36 +42,11 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
     const int width = std::atoi(argv[4]), height = std::atoi(argv[5]);
     if (width <= 0 || height <= 0) return 2;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "cannot open the display\n");
-        return 1;
-    }
-    XImage* image =
-        XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) {
-        std::fprintf(stderr, "cannot read the screen\n");
-        XCloseDisplay(display);
-        return 1;
-    }
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::vector<unsigned char> rgb;
+    if (!vell::e2e::ReadScreen(x, y, width, height, &rgb)) return 1;
     long dark = 0;
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const unsigned long pixel = XGetPixel(image, column, row);
-            const unsigned char r = (pixel & image->red_mask) >> 16;
-            const unsigned char g = (pixel & image->green_mask) >> 8;
-            const unsigned char b = pixel & image->blue_mask;
-            unsigned char* out = &rgb[(static_cast<std::size_t>(row) * width + column) * 3];
-            out[0] = r;
-            out[1] = g;
-            out[2] = b;
-            if (r < 96 && g < 96 && b < 96) ++dark;
-        }
-    }
-    XDestroyImage(image);
-    XCloseDisplay(display);
+    for (std::size_t i = 0; i < rgb.size(); i += 3)
+        if (rgb[i] < 96 && rgb[i + 1] < 96 && rgb[i + 2] < 96) ++dark;
     if (!WritePng(argv[1], width, height, rgb)) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;

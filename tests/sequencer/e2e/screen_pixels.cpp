@@ -1,11 +1,11 @@
 // Prints the colours of a rectangle of an X screen, for the end-to-end runs' pixel checks:
 //   e2e_screen_pixels X Y WIDTH HEIGHT
 // One line a row, each pixel as RRGGBB in hexadecimal, separated by spaces.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include "../../e2e/screen_image.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) {
@@ -15,28 +15,14 @@ int main(int argc, char** argv) {
     const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
     const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
     if (width <= 0 || height <= 0) return 2;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "cannot open the display\n");
-        return 1;
-    }
-    XImage* image =
-        XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
-                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image) {
-        std::fprintf(stderr, "cannot read the screen\n");
-        XCloseDisplay(display);
-        return 1;
-    }
+    std::vector<unsigned char> rgb;
+    if (!vell::e2e::ReadScreen(x, y, width, height, &rgb)) return 1;
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            const unsigned long pixel = XGetPixel(image, column, row);
-            std::printf("%s%02lx%02lx%02lx", column ? " " : "", (pixel & image->red_mask) >> 16,
-                        (pixel & image->green_mask) >> 8, pixel & image->blue_mask);
+            const unsigned char* p = &rgb[(static_cast<std::size_t>(row) * width + column) * 3];
+            std::printf("%s%02x%02x%02x", column ? " " : "", p[0], p[1], p[2]);
         }
         std::printf("\n");
     }
-    XDestroyImage(image);
-    XCloseDisplay(display);
     return 0;
 }
