@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/offscreen_sequencer.h"
 #include "midi/track.h"
 #include "platform/testing.h"
 #include "platform/user.h"
@@ -43,41 +44,16 @@ ListNode* NoteTrack(int notes) {
     return head;
 }
 
-struct Program {
-    std::string dir;
-    std::unique_ptr<SequencerApp> app;
-    SequencerFrame* frame = nullptr;
-
-    Program() {
-        char pattern[] = "/tmp/bench-event-list-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::filesystem::create_directories(dir + "/home");
-        std::filesystem::create_directories(dir + "/run");
-        std::filesystem::permissions(dir + "/run", std::filesystem::perms::owner_all);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("VELLUMTIDE_HOME", (dir + "/home").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-        setenv("VELLUMTIDE_MIDI_CAPTURE", "/dev/null", 1);
-        setenv("VELLUMTIDE_MIDI_API", "none", 1);
-        std::filesystem::current_path(dir);
-        std::ofstream(dir + "/home/VELL.INI") << "[Seq Defaults]\nOutputDevice=0\nInputDevice=0\n";
-        vell::testing::ScriptMessageBoxes({});
+struct Program : bench::OffscreenSequencer {
+    Program() : OffscreenSequencer("event-list") {
+        UseTheFirstDevices();
         vell::testing::SetDialogInitHook(
             [](HWND dialog, int) { vell::testing::ClickDlgItem(dialog, ID_OK); });
-        app = std::make_unique<SequencerApp>(GetModuleHandle(nullptr), 0, "", SW_SHOW);
-        app->InitInstance();
-        app->InitMainWindow();
-        frame = app->frame;
+        Start();
         SendMessage(frame->handle, WM_COMMAND, CMD_NEW, 0);
         vell::testing::RunUntilIdle();
     }
-    ~Program() {
-        ThePiece().modified = false;
-        app->ShutDown();
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~Program() { ThePiece().modified = false; }
     // Track 0 becomes `events` notes; any list open on it goes first.
     void Track(int events) {
         frame->trackList->CloseAllViews();

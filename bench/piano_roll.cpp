@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/offscreen_sequencer.h"
 #include "midi/track.h"
 #include "platform/testing.h"
 #include "platform/user.h"
@@ -28,11 +29,7 @@
 namespace {
 
 using namespace vell::sequencer;
-
-std::string Be32(unsigned v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
+using bench::Be32;
 
 // `notes` notes on channel 0, one every 12 ticks lasting 10, pitches walking over two
 // octaves, with a name; at division 480.
@@ -54,45 +51,20 @@ double ThreadCpu() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-struct Program {
-    std::string dir;
-    std::unique_ptr<SequencerApp> app;
-    SequencerFrame* frame = nullptr;
+struct Program : bench::OffscreenSequencer {
     PianoRoll* roll = nullptr;
 
-    Program() {
-        char pattern[] = "/tmp/bench-piano-roll-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::filesystem::create_directories(dir + "/home");
-        std::filesystem::create_directories(dir + "/run");
-        std::filesystem::permissions(dir + "/run", std::filesystem::perms::owner_all);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("VELLUMTIDE_HOME", (dir + "/home").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-        setenv("VELLUMTIDE_MIDI_CAPTURE", "/dev/null", 1);
-        setenv("VELLUMTIDE_MIDI_API", "none", 1);
-        std::filesystem::current_path(dir);
-        std::ofstream(dir + "/home/VELL.INI")
-            << "[Seq Defaults]\nPianoRollStyle=0\nOutputDevice=0\nInputDevice=0\n";
+    Program() : OffscreenSequencer("piano-roll") {
+        UseTheFirstDevices("PianoRollStyle=0\n");
         std::ofstream(dir + "/million.mid", std::ios::binary) << Smf(999998);
-        vell::testing::ScriptMessageBoxes({});
-        app = std::make_unique<SequencerApp>(GetModuleHandle(nullptr), 0, "", SW_SHOW);
-        app->InitInstance();
-        app->InitMainWindow();
-        frame = app->frame;
+        Start();
         frame->OpenFile(dir + "/million.mid");
         vell::testing::RunUntilIdle();
         roll = dynamic_cast<PianoRoll*>(frame->trackList->OpenPianoRoll(0));
         vell::testing::RunUntilIdle();
         pristine = Midi_TrackClone(ThePiece().tracks[0]);
     }
-    ~Program() {
-        Midi_TrackDelete(pristine);
-        app->ShutDown();
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
+    ~Program() { Midi_TrackDelete(pristine); }
     // The track as it was read, again.
     void Restore() {
         frame->StartEdit();

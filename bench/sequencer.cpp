@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/offscreen_sequencer.h"
 #include "platform/testing.h"
 #include "platform/user.h"
 #include "sequencer/command_ids.h"
@@ -31,11 +32,7 @@
 namespace {
 
 using namespace vell::sequencer;
-
-std::string Be32(unsigned v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
+using bench::Be32;
 
 // A track chunk of `notes` notes (two events each) on `channel`, a note every 12 ticks
 // lasting 10, pitches walking over two octaves, with a name.
@@ -59,24 +56,10 @@ std::string Smf(const std::vector<std::string>& chunks) {
     return bytes;
 }
 
-struct Program {
-    std::string dir;
-    std::unique_ptr<SequencerApp> app;
-    SequencerFrame* frame = nullptr;
+struct Program : bench::OffscreenSequencer {
     std::map<int, std::function<void(HWND)>> dialogs;
 
-    Program() {
-        char pattern[] = "/tmp/bench-sequencer-XXXXXX";
-        dir = mkdtemp(pattern);
-        std::filesystem::create_directories(dir + "/home");
-        std::filesystem::create_directories(dir + "/run");
-        std::filesystem::permissions(dir + "/run", std::filesystem::perms::owner_all);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        setenv("VELLUMTIDE_HOME", (dir + "/home").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-        setenv("VELLUMTIDE_MIDI_CAPTURE", "/dev/null", 1);
-        setenv("VELLUMTIDE_MIDI_API", "none", 1);
-        std::filesystem::current_path(dir);
+    Program() : OffscreenSequencer("sequencer") {
         // 16 tracks of 62,500 events (with the name and the end): 1,000,000 events.
         std::vector<std::string> sixteen;
         for (int t = 0; t < 16; ++t) sixteen.push_back(NoteChunk(31249, t));
@@ -85,23 +68,12 @@ struct Program {
         // durations), and a second for Merge.
         std::ofstream(dir + "/one.mid", std::ios::binary)
             << Smf({NoteChunk(999998, 0), NoteChunk(1000, 1)});
-        vell::testing::ScriptMessageBoxes({});
         vell::testing::SetDialogInitHook([this](HWND dialog, int id) {
             const auto found = dialogs.find(id);
             if (found != dialogs.end()) found->second(dialog);
             vell::testing::ClickDlgItem(dialog, ID_OK);
         });
-        app = std::make_unique<SequencerApp>(GetModuleHandle(nullptr), 0, "", SW_SHOW);
-        app->InitInstance();
-        app->InitMainWindow();
-        frame = app->frame;
-        vell::testing::RunUntilIdle();
-    }
-    ~Program() {
-        app->ShutDown();
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        Start();
     }
     void Reopen(const std::string& name) {
         ThePiece().modified = false;
